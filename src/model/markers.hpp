@@ -1,0 +1,174 @@
+// The marker model: which bytes open and close constructs, how they pair,
+// the fixed byte sets individual functions test against, and the three
+// character classes. Every scan in the library is written in these terms;
+// nothing here depends on a locale, and every byte is taken as 0..255.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace tagweft::model {
+
+using byte = std::uint8_t;
+
+// Marker codes.
+inline constexpr byte kLink1 = 1;       // link, first kind (jump)
+inline constexpr byte kLink2 = 2;       // link, second kind (pop-up)
+inline constexpr byte kFontStart = 3;   // font change
+inline constexpr byte kBitmap1 = 4;     // bitmap reference, first variant
+inline constexpr byte kBitmap2 = 5;     // bitmap reference, second variant
+inline constexpr byte kBitmap3 = 6;     // bitmap reference, third variant
+inline constexpr byte kIndentStart = 7; // indented passage
+inline constexpr byte kFontEnd = 28;    // closes 3
+inline constexpr byte kIndentEnd = 29;  // closes 7
+inline constexpr byte kLinkEnd = 31;    // closes 1, 2, 4, 5 and 6
+
+// Other bytes with a role of their own.
+inline constexpr byte kTerminator = 0;
+inline constexpr byte kTab = 9;
+inline constexpr byte kLineFeed = 10;
+inline constexpr byte kCarriageReturn = 13;
+inline constexpr byte kSpace = 32;
+
+// A set of byte values as a 256-entry table, so that a membership test is
+// one load. Sets are built at compile time from the NUL-terminated list of
+// their members, the form in which the fixed sets are given; the terminator
+// itself is never a member.
+class ByteSet {
+public:
+    constexpr ByteSet() = default;
+
+    constexpr explicit ByteSet(const char *members)
+    {
+        for (; *members != '\0'; ++members)
+            table_[static_cast<byte>(*members)] = true;
+    }
+
+    static constexpr ByteSet range(byte lo, byte hi)
+    {
+        ByteSet s;
+        for (int b = lo; b <= hi; ++b)
+            s.table_[b] = true;
+        return s;
+    }
+
+    // Every byte for which pred(b) holds, b from 1 to 255.
+    template <class Pred>
+    static constexpr ByteSet where(Pred pred)
+    {
+        ByteSet s;
+        for (int b = 1; b < 256; ++b)
+            s.table_[b] = pred(static_cast<byte>(b));
+        return s;
+    }
+
+    constexpr bool contains(byte b) const { return table_[b]; }
+
+    constexpr ByteSet operator|(const ByteSet &other) const
+    {
+        ByteSet s;
+        for (int b = 0; b < 256; ++b)
+            s.table_[b] = table_[b] || other.table_[b];
+        return s;
+    }
+
+    constexpr ByteSet without(const ByteSet &other) const
+    {
+        ByteSet s;
+        for (int b = 0; b < 256; ++b)
+            s.table_[b] = table_[b] && !other.table_[b];
+        return s;
+    }
+
+private:
+    std::array<bool, 256> table_{};
+};
+
+// The markers and their roles.
+inline constexpr ByteSet start_markers_all{"\1\2\3\4\5\6\7"};
+inline constexpr ByteSet end_markers_all{"\34\35\37"}; // 28, 29, 31
+inline constexpr ByteSet markers_all = start_markers_all | end_markers_all;
+inline constexpr ByteSet bitmap_starts{"\4\5\6"};
+inline constexpr ByteSet line_breaks{"\n\r"};
+
+constexpr bool is_start_marker(byte b) { return start_markers_all.contains(b); }
+constexpr bool is_end_marker(byte b) { return end_markers_all.contains(b); }
+constexpr bool is_marker(byte b) { return markers_all.contains(b); }
+constexpr bool is_line_break(byte b) { return line_breaks.contains(b); }
+
+// A start marker's kind: its own code, with the three bitmap variants folded
+// into 4. Kinds are 1, 2, 3, 4 and 7; 0 stands for "no construct".
+constexpr int kind_of(byte start_marker)
+{
+    return bitmap_starts.contains(start_marker) ? kBitmap1 : start_marker;
+}
+
+// The end marker that closes constructs of a kind, or 0 for a value that is
+// no kind (5 and 6 among them: they are codes, not kinds).
+constexpr byte end_marker_of_kind(int kind)
+{
+    switch (kind) {
+    case kLink1:
+    case kLink2:
+    case kBitmap1:
+        return kLinkEnd;
+    case kFontStart:
+        return kFontEnd;
+    case kIndentStart:
+        return kIndentEnd;
+    default:
+        return 0;
+    }
+}
+
+// Whether end marker `end` closes a construct opened by `start`.
+constexpr bool closes(byte end, byte start)
+{
+    return is_start_marker(start) && end == end_marker_of_kind(kind_of(start));
+}
+
+// Character classes.
+inline constexpr ByteSet punctuation = ByteSet::range(33, 47) | ByteSet::range(58, 64) |
+                                       ByteSet::range(91, 96) | ByteSet::range(123, 126);
+inline constexpr ByteSet white_space = ByteSet::range(9, 13) | ByteSet{" "};
+inline constexpr ByteSet letter_or_digit =
+    ByteSet::range('0', '9') | ByteSet::range('A', 'Z') | ByteSet::range('a', 'z');
+
+constexpr bool is_punctuation(byte b) { return punctuation.contains(b); }
+constexpr bool is_white_space(byte b) { return white_space.contains(b); }
+constexpr bool is_letter_or_digit(byte b) { return letter_or_digit.contains(b); }
+
+// A word delimiter: punctuation or the space (and no other white space).
+inline constexpr ByteSet word_delimiters = punctuation | ByteSet{" "};
+
+// The fixed sets of individual functions. Each function owns its set, even
+// where two sets have the same members.
+namespace get_markers {
+inline constexpr ByteSet delimits{"\1\2\4\5\6\7"};
+}
+namespace validate_jump {
+inline constexpr ByteSet delimits{"\1\2"};
+}
+namespace validate_popup {
+inline constexpr ByteSet delimits{"\1\2"};
+}
+namespace validate_bitmap {
+inline constexpr ByteSet delimits{"\4\5\6"};
+}
+namespace remove_markers {
+inline constexpr ByteSet markers{"\1\2\3\4\5\6\7\35\34\37"}; // ..., 29, 28, 31
+}
+namespace marker_find_start {
+inline constexpr ByteSet start_markers{"\1\2\3\4\5\6\7"};
+}
+
+// Compile-time checks of the facts above.
+static_assert(!markers_all.contains(0) && !markers_all.contains(30));
+static_assert(!punctuation.contains(' ') && punctuation.contains('_'));
+static_assert(white_space.contains('\n') && white_space.contains('\r'));
+static_assert(!punctuation.contains(127) && !white_space.contains(233) && !letter_or_digit.contains(233));
+static_assert(kind_of(5) == 4 && kind_of(6) == 4 && kind_of(7) == 7);
+static_assert(end_marker_of_kind(4) == 31 && end_marker_of_kind(5) == 0);
+static_assert(closes(31, 6) && closes(28, 3) && closes(29, 7) && !closes(31, 3));
+
+} // namespace tagweft::model

@@ -1,0 +1,16 @@
+#include "frame/export.hpp"
+#include "model/scan.hpp"
+#include "model/text.hpp"
+
+using namespace tagweft::model;
+
+extern "C" int16_t TAGWEFT_CALL InsideMarker(const unsigned char *strng, int16_t start)
+{
+    // The nearest marker at or before offset start - 1 decides.
+    const int n = prefix_length(strng, start);
+    const int i = find_last(strng, 0, n, markers_all);
+    if (i < 0 || is_end_marker(strng[i]))
+        return 0;
+    return static_cast<int16_t>(kind_of(strng[i]));
+}
+TAGWEFT_EXPORT_ALIAS(InsideMarker, INSIDEMARKER)

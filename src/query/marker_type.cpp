@@ -1,0 +1,22 @@
+#include "frame/export.hpp"
+#include "model/scan.hpp"
+#include "model/text.hpp"
+
+using namespace tagweft::model;
+
+namespace {
+// The markers MarkerType looks at: the link and bitmap starts and the 31
+// that closes them. Font changes and indents are passed over.
+constexpr ByteSet link_family = ByteSet{"\1\2\4\5\6"} | ByteSet{"\37"};
+} // namespace
+
+extern "C" int16_t TAGWEFT_CALL MarkerType(const unsigned char *strng, int16_t start)
+{
+    // The scan covers offsets start - 1 down to 0; the terminator is no marker.
+    const int n = prefix_length(strng, start);
+    const int i = find_last(strng, 0, n, link_family);
+    if (i < 0 || strng[i] == kLinkEnd)
+        return 0;
+    return static_cast<int16_t>(kind_of(strng[i]));
+}
+TAGWEFT_EXPORT_ALIAS(MarkerType, MARKERTYPE)

@@ -1,0 +1,121 @@
+// The export table, the header and the built shared object agree: every name
+// of the module-definition file is declared in the header, sits at its
+// number, and resolves from the shared object to the one function that both
+// its names stand for.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <fstream>
+#include <map>
+#include <regex>
+#include <string>
+
+#include "tagweft.h"
+
+namespace {
+
+struct Export {
+    int number;
+    const char *name;     // the capitalised export name
+    const char *function; // the mixed-case source name
+    void *address;        // the function as the header declares it
+};
+
+#define EXPORT(number, NAME, Function) \
+    Export { number, #NAME, #Function, reinterpret_cast<void *>(&NAME) }
+
+// The header's side of the table. A function missing from the header, or a
+// name spelt differently, fails to compile here.
+const Export kHeaderTable[] = {
+    EXPORT(3, MARKERTYPE, MarkerType),
+    EXPORT(5, GETMARKERS, GetMarkers),
+    EXPORT(20, INSIDEMARKER, InsideMarker),
+};
+
+struct DefEntry {
+    std::string function;
+    int number;
+};
+
+// Name -> (internal name, number) for every numbered line of the .def file.
+std::map<std::string, DefEntry> read_def_file()
+{
+    std::ifstream in(TAGWEFT_DEF_FILE);
+    std::map<std::string, DefEntry> entries;
+    const std::regex numbered(R"(^\s+(\w+)(?:\s*=\s*(\w+))?\s+@(\d+)\s*$)");
+    std::string line;
+    std::smatch m;
+    while (std::getline(in, line))
+        if (std::regex_match(line, m, numbered))
+            entries[m[1]] = {m[2].matched ? m[2].str() : m[1].str(), std::stoi(m[3])};
+    return entries;
+}
+
+class SharedObject : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        handle_ = dlopen(TAGWEFT_SHARED_OBJECT, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(handle_, nullptr) << dlerror();
+    }
+    void TearDown() override
+    {
+        if (handle_)
+            dlclose(handle_);
+    }
+    void *symbol(const std::string &name) const { return dlsym(handle_, name.c_str()); }
+
+    void *handle_ = nullptr;
+};
+
+} // namespace
+
+TEST(ExportTable, NumbersRunFromOneToTwentySix)
+{
+    const auto def = read_def_file();
+    ASSERT_EQ(def.size(), 26u);
+    std::map<int, std::string> by_number;
+    for (const auto &[name, entry] : def)
+        EXPECT_TRUE(by_number.emplace(entry.number, name).second) << "number used twice: " << entry.number;
+    EXPECT_EQ(by_number.begin()->first, 1);
+    EXPECT_EQ(by_number.rbegin()->first, 26);
+    EXPECT_EQ(by_number[1], "WEP");
+}
+
+TEST(ExportTable, HeaderAgreesWithDefFile)
+{
+    const auto def = read_def_file();
+    for (const Export &e : kHeaderTable) {
+        SCOPED_TRACE(e.name);
+        const auto it = def.find(e.name);
+        ASSERT_NE(it, def.end());
+        EXPECT_EQ(it->second.number, e.number);
+        EXPECT_EQ(it->second.function, e.function);
+    }
+}
+
+TEST_F(SharedObject, EveryExportResolvesUnderBothNames)
+{
+    for (const Export &e : kHeaderTable) {
+        SCOPED_TRACE(e.name);
+        void *by_name = symbol(e.name);
+        ASSERT_NE(by_name, nullptr);
+        EXPECT_EQ(symbol(e.function), by_name);
+        EXPECT_EQ(by_name, e.address);
+    }
+}
+
+TEST_F(SharedObject, EntryAndExitReturnOne)
+{
+    using LibMainFn = int16_t (*)(uint16_t, uint16_t, uint16_t, const char *);
+    using WepFn = int16_t (*)(int16_t);
+    auto lib_main = reinterpret_cast<LibMainFn>(symbol("LibMain"));
+    auto wep = reinterpret_cast<WepFn>(symbol("WEP"));
+    ASSERT_NE(lib_main, nullptr);
+    ASSERT_NE(wep, nullptr);
+    EXPECT_EQ(lib_main(0, 0, 0, nullptr), 1);
+    EXPECT_EQ(lib_main(0xFFFF, 0xFFFF, 0xFFFF, "x"), 1);
+    EXPECT_EQ(wep(0), 1);
+    EXPECT_EQ(wep(-1), 1);
+}
