@@ -1,0 +1,147 @@
+// The selection validators' shared machinery.
+//
+// Every validator runs the same phases in the same order:
+//
+//   normalisation, terminator test, leading-space skip,
+//   HaveStart  (back to where the word or line begins),
+//   NewStart   (look further back for a start marker the selection lies in),
+//   NoBadMarker (the selected text holds no byte that may not stand in it),
+//   the end scan (forward to where the word or line ends),
+//   Done       (an optional check of the whole widened range, then success).
+//
+// The validators differ only in what each scan does at each byte value. A
+// Routine holds one Scan per phase; a Scan is a 256-entry action table built
+// at compile time from an ordered list of rules, where the first rule whose
+// byte set holds the byte decides and a byte that no rule names is passed
+// over. Each validator's definition is therefore a handful of rule lists, one
+// line per scan. The terminator is no byte of any rule: the scans deal with
+// it themselves, the same way for every validator.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+
+#include "model/markers.hpp"
+
+namespace tagweft::selection {
+
+using model::byte;
+using model::ByteSet;
+
+// Result codes shared by the validators. A refusal for a marker met in the
+// text is minus that marker.
+inline constexpr int kAtTerminator = -10;        // the selection starts at the end of the text
+inline constexpr int kMarkerInSelection = -9;    // SelText holds a marker that may not stand in it
+inline constexpr int kLineBreakInSelection = -8; // SelText holds a line break
+
+// What a scan does on meeting a byte.
+enum class Step : std::uint8_t {
+    Pass,         // go on with the next byte
+    Stop,         // end the scan: the working value becomes the byte's index + shift
+    StopOnBitmap, // as Stop, and the selection now begins with a bitmap reference (IsBitmap)
+    Refuse,       // end the call with `code`, or with minus the byte when `code` is 0
+};
+
+struct Action {
+    Step step = Step::Pass;
+    std::int8_t shift = 0;
+    std::int8_t code = 0;
+};
+
+struct Rule {
+    ByteSet bytes;
+    Action action;
+};
+
+// Refuse with minus the byte met.
+constexpr Rule refuse(const ByteSet &bytes) { return {bytes, {Step::Refuse, 0, 0}}; }
+// Refuse with a fixed code.
+constexpr Rule refuse(const ByteSet &bytes, int code)
+{
+    return {bytes, {Step::Refuse, 0, static_cast<std::int8_t>(code)}};
+}
+// Stop with the working value at the byte's index + shift.
+constexpr Rule stop(const ByteSet &bytes, int shift = 0)
+{
+    return {bytes, {Step::Stop, static_cast<std::int8_t>(shift), 0}};
+}
+// As stop, and set IsBitmap.
+constexpr Rule stop_on_bitmap(const ByteSet &bytes, int shift)
+{
+    return {bytes, {Step::StopOnBitmap, static_cast<std::int8_t>(shift), 0}};
+}
+
+class Scan {
+public:
+    // A scan that passes over every byte.
+    constexpr Scan() = default;
+
+    // The first rule that holds decides.
+    constexpr Scan(std::initializer_list<Rule> rules)
+    {
+        for (int b = 1; b < 256; ++b) {
+            for (const Rule &rule : rules) {
+                if (rule.bytes.contains(static_cast<byte>(b))) {
+                    actions_[b] = rule.action;
+                    break;
+                }
+            }
+        }
+        acts_on_ = ByteSet::where([&actions = actions_](byte b) { return actions[b].step != Step::Pass; });
+    }
+
+    constexpr const Action &operator[](byte b) const { return actions_[b]; }
+
+    // The bytes at which the scan does something other than go on: what the
+    // search primitives look for.
+    constexpr const ByteSet &acts_on() const { return acts_on_; }
+
+private:
+    std::array<Action, 256> actions_{};
+    ByteSet acts_on_{};
+};
+
+// What distinguishes one validator from another: one scan per phase.
+// S is the working start, E the working end, both 0-based.
+struct Routine {
+    // Forward from S over spaces; made only when the byte at S is a space.
+    // Every byte but the space must stop or refuse.
+    Scan leading_space_skip;
+    // HaveStart: backward from S to index 0; a stop sets the new start.
+    Scan start_scan;
+    // NewStart: backward from the new start to index 0; a stop ends it.
+    Scan look_back;
+    // NoBadMarker: forward over the whole of SelText; refusals only.
+    Scan selected_text_check;
+    // Forward from E; a stop sets the new end.
+    Scan end_scan;
+    // The end scan once HaveStart has met a bitmap start (IsBitmap), for the
+    // validators whose start scan has a StopOnBitmap rule.
+    std::optional<Scan> end_scan_in_bitmap;
+    // Done: over [max(S, 0), E) before success; refusals only.
+    std::optional<Scan> widened_range_check;
+};
+
+// The byte set of the listed values.
+constexpr ByteSet bytes(std::initializer_list<byte> members)
+{
+    return ByteSet::where([members](byte b) {
+        for (byte m : members)
+            if (m == b)
+                return true;
+        return false;
+    });
+}
+
+// Sets that several validators' rules use.
+inline constexpr ByteSet every_byte_but_space = ByteSet::range(1, 255).without(bytes({model::kSpace}));
+inline constexpr ByteSet below_space = ByteSet::range(1, model::kSpace - 1);
+
+// Runs `routine` on the caller's arguments: the shared body of every
+// validator export, with its contract as the public header states it.
+std::int16_t validate(const Routine &routine, const unsigned char *strng, const char *SelText, std::int16_t *start,
+                      std::int16_t *end);
+
+} // namespace tagweft::selection
