@@ -27,6 +27,15 @@ inline int find_last(const byte *s, int from, int to, const ByteSet &set)
     return i;
 }
 
+// The index of the first byte in [from, to) equal to `value`, or `to`.
+inline int find_first_byte(const byte *s, int from, int to, byte value)
+{
+    int i = from;
+    while (i < to && s[i] != value)
+        ++i;
+    return i;
+}
+
 // The number of bytes in [from, to) that are members of `set`.
 inline int count_in(const byte *s, int from, int to, const ByteSet &set)
 {

@@ -1,0 +1,27 @@
+#include "frame/export.hpp"
+#include "model/scan.hpp"
+#include "model/text.hpp"
+
+using namespace tagweft::model;
+
+extern "C" int16_t TAGWEFT_CALL AnyMarker(const unsigned char *strng, int16_t start, int16_t end)
+{
+    if (end <= start)
+        return 0;
+
+    // The range is offsets [s, e). Every byte below 8 counts as a marker:
+    // among the text bytes those are the start markers, so the scan over the
+    // text bytes [s, n) looks for markers_all, and the terminator at offset n
+    // stops it when the range reaches that far. A start beyond length + 1 is
+    // taken as length + 1: the terminator is all that range holds.
+    const int e = end - 1;
+    const int n = prefix_length(strng, e);
+    const int s = clamp(start - 1, 0, n);
+
+    const int i = find_first(strng, s, n, markers_all);
+    if (i == n && n >= e)
+        return 0;
+    // Offset 0 is reported as -1, so that 0 can mean "no marker".
+    return static_cast<int16_t>(i == 0 ? -1 : i);
+}
+TAGWEFT_EXPORT_ALIAS(AnyMarker, ANYMARKER)

@@ -1,0 +1,59 @@
+#include "frame/export.hpp"
+#include "model/scan.hpp"
+#include "model/text.hpp"
+
+using namespace tagweft::model;
+
+namespace {
+
+constexpr ByteSet only(byte b) { return ByteSet::range(b, b); }
+
+// Where the forward search for each kind's end stops. A link may not run
+// across a line break, so for kinds 1 and 2 a line break stops it too.
+constexpr ByteSet link_stops = only(end_marker_of_kind(kLink1)) | line_breaks;
+constexpr ByteSet bitmap_stops = only(end_marker_of_kind(kBitmap1));
+constexpr ByteSet font_stops = only(end_marker_of_kind(kFontStart));
+constexpr ByteSet indent_stops = only(end_marker_of_kind(kIndentStart));
+
+// The stops for `mode`, or nullptr for a value that is no kind (5 and 6
+// among them): that search runs to the terminator.
+const ByteSet *stops_for(int mode)
+{
+    switch (mode) {
+    case kLink1:
+    case kLink2:
+        return &link_stops;
+    case kBitmap1:
+        return &bitmap_stops;
+    case kFontStart:
+        return &font_stops;
+    case kIndentStart:
+        return &indent_stops;
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
+extern "C" int16_t TAGWEFT_CALL MarkerFindEnd(const unsigned char *strng, int16_t *end, const int16_t *mode)
+{
+    // The search begins at offset e, *end brought into 1..length + 1 first.
+    const int length = text_length(strng);
+    const int e = clamp(*end, 1, length + 1) - 1;
+
+    const ByteSet *stops = stops_for(*mode);
+    const int i = stops != nullptr ? find_first(strng, e, length, *stops) : length;
+    if (i == length) {
+        *end = static_cast<int16_t>(length + 1);
+        return 0;
+    }
+    if (is_line_break(strng[i])) {
+        *end = static_cast<int16_t>(e);
+        return -10;
+    }
+    // The position just after the end marker at offset i.
+    *end = static_cast<int16_t>(i + 2);
+    return 0;
+}
+TAGWEFT_EXPORT_ALIAS(MarkerFindEnd, MARKERFINDEND)

@@ -1,0 +1,297 @@
+// MarkerBalance and WhereUnBalanced: whether the markers of a stretch pair
+// up. Both take 0-based indices [start, end).
+#include <gtest/gtest.h>
+
+#include <array>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "support/generated.hpp"
+#include "support/text.hpp"
+#include "tagweft.h"
+
+using tagweft::test::Text;
+
+namespace {
+
+struct Case {
+    const char *text;
+    int16_t start, end;
+    int16_t balance, where;
+};
+
+const Case kCases[] = {
+    // Empty texts and empty ranges balance.
+    {"", 0, 0, 0, -1},
+    {"", 0, 5, 0, -1},
+    {"[1]", 1, 0, 0, -1},
+    {"[30][8][27]", 0, 3, 0, -1},
+    // A pair, and the same pair cut by the range: markers outside it are not seen.
+    {"[1]ab[31]", 0, 4, 0, -1},
+    {"[1]ab[31]", 1, 4, -1, 3},
+    {"[1]ab[31]", 0, 2, -1, 0},
+    {"[3]ab[28]", 1, 4, -1, 3},
+    // The count does not pair codes; the last marker must not be a start.
+    {"[31]ab[1]", 0, 4, -1, 0},
+    {"[3]ab[31]", 0, 4, 0, 3},
+    {"[31][1][3][28]", 0, 4, 0, 0},
+    // An end marker with nothing open is reported at its own index.
+    {"ab[28]", 0, 3, -1, 2},
+    {"[29]", 0, 1, -1, 0},
+    {"[7]a[31]", 0, 3, 0, 2},
+    // A second start of a code still open reports the earlier one, at the
+    // index of its latest opening.
+    {"[1]a[1]b[31][31]", 0, 6, 0, 0},
+    {"[3]a[28][3]b[3]", 0, 6, -1, 3},
+    // 31 closes the latest open link or bitmap start; a closed code reopens.
+    {"[1][2][4][5][6][31][31][31][31][31]", 0, 10, 0, -1},
+    {"[1][2][4][5][6][31][31][31][31][31][31]", 0, 11, -1, 10},
+    {"[1][4][31][4][31][31]", 0, 6, 0, -1},
+    {"[6][5][31]", 0, 3, -1, 0},
+    // Font changes and indents may cross a link.
+    {"[1]a[3]b[31]c[28]", 0, 8, 0, -1},
+    {"[7]a[4]b[29]c[31]", 0, 8, 0, -1},
+    // Left open at the end: the lowest code, not the earliest.
+    {"[7]a[3]b", 0, 4, -1, 2},
+    {"[6]x[2]", 0, 3, -1, 2},
+    {"[1][2][31][2]", 0, 4, -1, 0},
+    // The terminator ends the range.
+    {"[1]ab[31]", 0, 100, 0, -1},
+    {"[1]ab", 0, 100, -1, 0},
+    {"[1]ab[31]", 0, INT16_MAX, 0, -1},
+    // A negative start is taken as 0; one beyond the terminator leaves
+    // nothing; a negative end, likewise.
+    {"[1]a[31]", -5, 3, 0, -1},
+    {"[31]", INT16_MIN, 1, -1, 0},
+    {"[31]", 1, 5, 0, -1},
+    {"[31]", 5, 10, 0, -1},
+    {"[31]", INT16_MAX, INT16_MAX, 0, -1},
+    {"[1]", 0, -1, 0, -1},
+    {"[1]", INT16_MIN, INT16_MIN, 0, -1},
+};
+
+void PrintTo(const Case &c, std::ostream *os) { *os << Text(c.text) << " " << c.start << ".." << c.end; }
+
+// ---- References, step by step from the documented behaviour ----------------
+
+// A text byte, or the terminator at index length; anything else fails.
+unsigned char at(const std::string &s, int i)
+{
+    EXPECT_TRUE(i >= 0 && i <= static_cast<int>(s.size())) << "read at " << i;
+    return i >= 0 && i < static_cast<int>(s.size()) ? static_cast<unsigned char>(s[i]) : 0;
+}
+
+int first_index(const std::string &s, int16_t start)
+{
+    const int length = static_cast<int>(s.size());
+    return start < 0 ? 0 : start > length ? length : start;
+}
+
+int16_t ref_balance(const std::string &s, int16_t start, int16_t end)
+{
+    int StartMarker = 0, EndMarker = 0, LastMarker = 0;
+    for (int i = first_index(s, start); i < end; ++i) {
+        const int c = at(s, i);
+        if (c == 0)
+            break;
+        if (c >= 1 && c <= 7) {
+            ++StartMarker;
+            LastMarker = 1;
+        } else if (c == 31 || c == 28 || c == 29) {
+            ++EndMarker;
+            LastMarker = 2;
+        }
+    }
+    if (StartMarker != EndMarker)
+        return -1;
+    if (LastMarker == 1)
+        return -1;
+    return 0;
+}
+
+int16_t ref_where(const std::string &s, int16_t start, int16_t end)
+{
+    std::array<int, 32> LogicTable{}, LogicPos{};
+    std::array<int, 20> Last31Marker{};
+    int Last31Pointer = 0;
+    for (int i = first_index(s, start); i < end; ++i) {
+        const int c = at(s, i);
+        if (c == 0)
+            break;
+        if (c == 3 || c == 7) {
+            if (LogicTable[c] == 1)
+                return static_cast<int16_t>(LogicPos[c]);
+            LogicTable[c] = 1;
+            LogicPos[c] = i;
+        } else if (c == 1 || c == 2 || c == 4 || c == 5 || c == 6) {
+            if (LogicTable[c] == 1)
+                return static_cast<int16_t>(LogicPos[c]);
+            LogicTable[c] = 1;
+            LogicPos[c] = i;
+            Last31Marker.at(static_cast<std::size_t>(Last31Pointer++)) = c;
+        } else if (c == 28) {
+            if (LogicTable[3] == 0)
+                return static_cast<int16_t>(i);
+            LogicTable[3] = 0;
+        } else if (c == 29) {
+            if (LogicTable[7] == 0)
+                return static_cast<int16_t>(i);
+            LogicTable[7] = 0;
+        } else if (c == 31) {
+            if (Last31Pointer == 0)
+                return static_cast<int16_t>(i);
+            --Last31Pointer;
+            LogicTable[Last31Marker[static_cast<std::size_t>(Last31Pointer)]] = 0;
+        }
+    }
+    for (int c = 0; c < 32; ++c)
+        if (LogicTable[c] == 1)
+            return static_cast<int16_t>(LogicPos[c]);
+    return -1;
+}
+
+bool is_marker(int b) { return (b >= 1 && b <= 7) || b == 28 || b == 29 || b == 31; }
+
+// Short texts of markers and a few other bytes.
+std::vector<std::string> generated_texts()
+{
+    return tagweft::test::generated_texts("\1\2\3\4\5\6\7\34\35\37\36\10a\310", 400, 20, 90210);
+}
+
+// Texts in which every construct is closed: links and bitmaps nest
+// properly and no code opens while it is open; font changes and indents
+// close at any later point, also after the 31 of a link they began in.
+void nested_text(std::mt19937 &rng, int depth, std::array<bool, 8> &open, std::string &out)
+{
+    std::uniform_int_distribution<int> step(0, 9), action(0, 8);
+    while (step(rng) < 7) {
+        const int a = action(rng);
+        if (a >= 7) {
+            const int code = a == 7 ? 3 : 7;
+            out += open[code] ? static_cast<char>(code == 3 ? 28 : 29) : 'a';
+            open[code] = false;
+            continue;
+        }
+        const int code = a + 1;
+        const bool link_or_bitmap = code != 3 && code != 7;
+        if (open[code] || (link_or_bitmap && depth > 4)) {
+            out += 'a';
+            continue;
+        }
+        open[code] = true;
+        out += static_cast<char>(code);
+        if (link_or_bitmap) {
+            nested_text(rng, depth + 1, open, out);
+            out += static_cast<char>(31);
+            open[code] = false;
+        }
+    }
+}
+
+std::string nested_text(std::mt19937 &rng)
+{
+    std::array<bool, 8> open{};
+    std::string out;
+    nested_text(rng, 0, open, out);
+    if (open[3])
+        out += static_cast<char>(28);
+    if (open[7])
+        out += static_cast<char>(29);
+    return out;
+}
+
+} // namespace
+
+class Balance : public ::testing::TestWithParam<Case> {};
+
+TEST_P(Balance, CountsAndPairs)
+{
+    const Case &c = GetParam();
+    const Text t(c.text);
+    EXPECT_EQ(MarkerBalance(t.data(), c.start, c.end), c.balance);
+    EXPECT_EQ(WhereUnBalanced(t.data(), c.start, c.end), c.where);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Balance, ::testing::ValuesIn(kCases),
+                         [](const auto &info) { return "case" + std::to_string(info.index); });
+
+TEST(BalanceProperties, AgreeWithTheStepByStepReference)
+{
+    for (const std::string &s : generated_texts()) {
+        const Text t = Text::raw(s);
+        SCOPED_TRACE(::testing::PrintToString(t));
+        const int length = static_cast<int>(s.size());
+        std::vector<int16_t> bounds{INT16_MIN, INT16_MAX};
+        for (int i = -2; i <= length + 2; ++i)
+            bounds.push_back(static_cast<int16_t>(i));
+        for (int16_t start : bounds)
+            for (int16_t end : bounds) {
+                SCOPED_TRACE("range " + std::to_string(start) + ".." + std::to_string(end));
+                ASSERT_EQ(MarkerBalance(t.data(), start, end), ref_balance(s, start, end));
+                ASSERT_EQ(WhereUnBalanced(t.data(), start, end), ref_where(s, start, end));
+            }
+    }
+}
+
+// What WhereUnBalanced reports is a marker inside the range, and a range it
+// finds paired also passes the count.
+TEST(BalanceProperties, ReportsAMarkerInsideTheRange)
+{
+    for (const std::string &s : generated_texts()) {
+        const Text t = Text::raw(s);
+        SCOPED_TRACE(::testing::PrintToString(t));
+        const int length = static_cast<int>(s.size());
+        for (int16_t start = 0; start <= length; ++start)
+            for (int16_t end = start; end <= length + 1; ++end) {
+                const int16_t where = WhereUnBalanced(t.data(), start, end);
+                if (where == -1) {
+                    EXPECT_EQ(MarkerBalance(t.data(), start, end), 0) << start << ".." << end;
+                    continue;
+                }
+                ASSERT_GE(where, start);
+                ASSERT_LT(where, std::min(static_cast<int>(end), length));
+                ASSERT_TRUE(is_marker(static_cast<unsigned char>(s[where]))) << "index " << where;
+            }
+    }
+}
+
+// Properly nested texts balance; without any one of their markers they do
+// not, and the marker reported is one that is still there.
+TEST(BalanceProperties, NestedTextsBalanceAndAnyMarkerRemovedBreaksThem)
+{
+    std::mt19937 rng(4242);
+    for (int n = 0; n < 200; ++n) {
+        const std::string s = nested_text(rng);
+        const Text t = Text::raw(s);
+        SCOPED_TRACE(::testing::PrintToString(t));
+        const int16_t length = t.length();
+        ASSERT_EQ(MarkerBalance(t.data(), 0, length), 0);
+        ASSERT_EQ(WhereUnBalanced(t.data(), 0, length), -1);
+        for (std::size_t i = 0; i < s.size(); ++i) {
+            if (!is_marker(static_cast<unsigned char>(s[i])))
+                continue;
+            std::string cut = s;
+            cut.erase(i, 1);
+            const Text u = Text::raw(cut);
+            SCOPED_TRACE(::testing::PrintToString(u));
+            EXPECT_EQ(MarkerBalance(u.data(), 0, u.length()), -1);
+            const int16_t where = WhereUnBalanced(u.data(), 0, u.length());
+            ASSERT_GE(where, 0);
+            ASSERT_TRUE(is_marker(static_cast<unsigned char>(cut[static_cast<std::size_t>(where)])));
+        }
+    }
+}
+
+// A long text is seen through its first 32,766 bytes: a closing marker
+// beyond them is not seen.
+TEST(BalanceProperties, LongTextsAreSeenThroughTheWindow)
+{
+    std::string big(40000, 'x');
+    big[100] = 1;
+    big[32766] = 31;
+    const Text t = Text::raw(big);
+    EXPECT_EQ(MarkerBalance(t.data(), 0, INT16_MAX), -1);
+    EXPECT_EQ(WhereUnBalanced(t.data(), 0, INT16_MAX), 100);
+    EXPECT_EQ(WhereUnBalanced(t.data(), 101, INT16_MAX), -1);
+}

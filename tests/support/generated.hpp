@@ -1,0 +1,39 @@
+// Reproducible generated inputs for the property tests.
+#pragma once
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tagweft::test {
+
+// `count` texts of 0 to `max_length` bytes drawn from `alphabet`, the same
+// for the same seed.
+inline std::vector<std::string> generated_texts(std::string_view alphabet, int count, int max_length,
+                                                unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> length(0, max_length);
+    std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+    std::vector<std::string> texts;
+    for (int n = 0; n < count; ++n) {
+        std::string s(static_cast<std::size_t>(length(rng)), ' ');
+        for (char &c : s)
+            c = alphabet[pick(rng)];
+        texts.push_back(s);
+    }
+    return texts;
+}
+
+// Every position from -2 to length + 3 and the two extremes of 16 bits.
+inline std::vector<int16_t> positions_around(const std::string &s)
+{
+    std::vector<int16_t> out{INT16_MIN, INT16_MAX};
+    for (int p = -2; p <= static_cast<int>(s.size()) + 3; ++p)
+        out.push_back(static_cast<int16_t>(p));
+    return out;
+}
+
+} // namespace tagweft::test
