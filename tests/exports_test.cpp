@@ -7,6 +7,7 @@
 #include <dlfcn.h>
 
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <regex>
 #include <string>
@@ -28,9 +29,32 @@ struct Export {
 // The header's side of the table. A function missing from the header, or a
 // name spelt differently, fails to compile here.
 const Export kHeaderTable[] = {
+    Export{1, "WEP", "WEP", reinterpret_cast<void *>(&WEP)},
+    EXPORT(2, MARKERBALANCE, MarkerBalance),
     EXPORT(3, MARKERTYPE, MarkerType),
+    EXPORT(4, FINDPREVINSTR, FindPrevInstr),
     EXPORT(5, GETMARKERS, GetMarkers),
+    EXPORT(6, CONVERTMARKERS, ConvertMarkers),
+    EXPORT(7, MARKERCOUNT, MarkerCount),
+    EXPORT(8, MARKERTOTAL, MarkerTotal),
+    EXPORT(9, VALIDATEJUMP, ValidateJump),
+    EXPORT(10, VALIDATEPOPUP, ValidatePopUp),
+    EXPORT(11, VALIDATEBITMAP, ValidateBitMap),
+    EXPORT(12, VALIDATEFONT, ValidateFont),
+    EXPORT(13, VALIDATEINDENT, ValidateIndent),
+    EXPORT(14, ANYMARKER, AnyMarker),
+    EXPORT(15, ISWORDDELIMITER, IsWordDelimiter),
+    EXPORT(16, REMOVEMARKERS, RemoveMarkers),
+    EXPORT(17, MARKERFINDSTART, MarkerFindStart),
+    EXPORT(18, MARKERFINDEND, MarkerFindEnd),
+    EXPORT(19, FINDNEXTMARKER, FindNextMarker),
     EXPORT(20, INSIDEMARKER, InsideMarker),
+    EXPORT(21, REPLACESPACES, ReplaceSpaces),
+    EXPORT(22, GETFILETS, GetFileTS),
+    EXPORT(23, CINSTREXTASC, CInstrExtAsc),
+    EXPORT(24, FINDMATCHINGBRACE, FindMatchingBrace),
+    EXPORT(25, GETPARSESTATUS, GetParseStatus),
+    EXPORT(26, WHEREUNBALANCED, WhereUnBalanced),
 };
 
 struct DefEntry {
@@ -86,6 +110,7 @@ TEST(ExportTable, NumbersRunFromOneToTwentySix)
 TEST(ExportTable, HeaderAgreesWithDefFile)
 {
     const auto def = read_def_file();
+    ASSERT_EQ(def.size(), std::size(kHeaderTable));
     for (const Export &e : kHeaderTable) {
         SCOPED_TRACE(e.name);
         const auto it = def.find(e.name);
@@ -97,6 +122,7 @@ TEST(ExportTable, HeaderAgreesWithDefFile)
 
 TEST_F(SharedObject, EveryExportResolvesUnderBothNames)
 {
+    ASSERT_NE(symbol("LibMain"), nullptr);
     for (const Export &e : kHeaderTable) {
         SCOPED_TRACE(e.name);
         void *by_name = symbol(e.name);

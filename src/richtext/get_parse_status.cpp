@@ -1,0 +1,30 @@
+#include "frame/export.hpp"
+#include "model/scan.hpp"
+#include "model/text.hpp"
+
+using namespace tagweft::model;
+
+namespace {
+constexpr byte kBackslash = '\\';
+// The bytes that end the look-ahead; every other byte is plain.
+constexpr ByteSet significant{"\\{}"};
+} // namespace
+
+extern "C" int16_t TAGWEFT_CALL GetParseStatus(const unsigned char *strng, int16_t start, int16_t *offset)
+{
+    const int n = text_length(strng);
+    const int from = clamp(start, 1, n + 1) - 1;
+    const int found = find_first(strng, from, n, significant);
+    const int plain = found - from;
+
+    // The caller's counter grows by the plain bytes passed, as a 16-bit sum
+    // (the conversion wraps modulo 65536).
+    *offset = static_cast<int16_t>(*offset + plain);
+
+    if (found == n)
+        return -1;
+    if (plain > 0)
+        return 3;
+    return strng[found] == kBackslash ? 1 : 2;
+}
+TAGWEFT_EXPORT_ALIAS(GetParseStatus, GETPARSESTATUS)

@@ -1,0 +1,209 @@
+// FindMatchingBrace and GetParseStatus: walking brace-and-backslash source.
+// In these texts a backslash is the single byte 92.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+
+#include "support/text.hpp"
+#include "tagweft.h"
+
+using tagweft::test::Text;
+
+namespace {
+
+// ------------------------------------------------------------------------
+// FindMatchingBrace
+
+struct BraceCase {
+    const char *text;
+    int16_t start;
+    int16_t result;
+};
+
+const BraceCase kBraceCases[] = {
+    // The '}' that closes the group around `start`.
+    {"{a{b}c}d", 2, 7},
+    {"{a{b}c}d", 4, 5},
+    {"}", 1, 1},
+    {"}}", 2, 2},
+    {"{}}", 1, 3},
+    // A '{' at `start` itself opens a group.
+    {"{a{b}c}d", 1, -2},
+    {"{a{b}c}d", 3, 7},
+    // The text ends inside a group, or with every group closed.
+    {"ab{c", 1, -1},
+    {"{{{}}", 1, -1},
+    {"abc", 1, -2},
+    {"", 1, -2},
+    {"}", 2, -2},
+    // A backslash shields nothing.
+    {"x\\{y}z}", 1, 7},
+    {"\\}", 1, 2},
+    // `start` below 1 is taken as 1, beyond length + 1 as length + 1.
+    {"}", 0, 1},
+    {"}", -1, 1},
+    {"}", INT16_MIN, 1},
+    {"a}", 4, -2},
+    {"a}", INT16_MAX, -2},
+    {"", INT16_MIN, -2},
+};
+
+void PrintTo(const BraceCase &c, std::ostream *os) { *os << Text(c.text) << " start " << c.start; }
+
+class Brace : public ::testing::TestWithParam<BraceCase> {};
+
+TEST_P(Brace, FindsTheClosingBrace)
+{
+    const BraceCase &c = GetParam();
+    const Text t(c.text);
+    EXPECT_EQ(FindMatchingBrace(t.data(), c.start), c.result);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Brace, ::testing::ValuesIn(kBraceCases),
+                         [](const auto &info) { return "case" + std::to_string(info.index); });
+
+// ------------------------------------------------------------------------
+// GetParseStatus
+
+struct ParseCase {
+    const char *text;
+    int16_t start;
+    int16_t offset_in;
+    int16_t result;
+    int16_t offset_out;
+};
+
+const ParseCase kParseCases[] = {
+    // At `start` itself: a backslash, a brace; the counter is unchanged.
+    {"\\par x", 1, 5, 1, 5},
+    {"{x", 1, 5, 2, 5},
+    {"}", 1, 5, 2, 5},
+    {"a\\b", 2, 0, 1, 0},
+    // Plain bytes first, counted onto the caller's value.
+    {"ab\\par", 1, 10, 3, 12},
+    {"ab{", 1, 0, 3, 2},
+    {"[1][200]}", 1, 0, 3, 2},
+    {"ab\\par", 2, -1, 3, 0},
+    // The text ends first: every plain byte passed is counted.
+    {"abc", 1, 0, -1, 3},
+    {"", 1, 7, -1, 7},
+    {"a\\b", 4, 7, -1, 7},
+    // The counter wraps like any 16-bit sum.
+    {"abc", 1, INT16_MAX, -1, INT16_MIN + 2},
+    {"ab}", 1, INT16_MAX - 1, 3, INT16_MIN},
+    // `start` below 1 is taken as 1, beyond length + 1 as length + 1.
+    {"ab\\", 0, 0, 3, 2},
+    {"\\", INT16_MIN, 0, 1, 0},
+    {"abc", 5, 0, -1, 0},
+    {"abc", INT16_MAX, 0, -1, 0},
+};
+
+void PrintTo(const ParseCase &c, std::ostream *os)
+{
+    *os << Text(c.text) << " start " << c.start << " offset " << c.offset_in;
+}
+
+class Parse : public ::testing::TestWithParam<ParseCase> {};
+
+TEST_P(Parse, ClassifiesTheNextToken)
+{
+    const ParseCase &c = GetParam();
+    const Text t(c.text);
+    int16_t offset = c.offset_in;
+    EXPECT_EQ(GetParseStatus(t.data(), c.start, &offset), c.result);
+    EXPECT_EQ(offset, c.offset_out);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Parse, ::testing::ValuesIn(kParseCases),
+                         [](const auto &info) { return "case" + std::to_string(info.index); });
+
+// ------------------------------------------------------------------------
+// Both scans against their byte-by-byte description, from every start.
+
+int brace_reference(const std::string &s, int start)
+{
+    int brace_stack = 0;
+    std::size_t p = static_cast<std::size_t>(start - 1);
+    for (; p < s.size(); ++p) {
+        if (s[p] == '}') {
+            if (brace_stack == 0)
+                break;
+            --brace_stack;
+        } else if (s[p] == '{') {
+            ++brace_stack;
+        }
+    }
+    if (brace_stack > 0)
+        return -1;
+    if (p == s.size())
+        return -2;
+    return static_cast<int>(p) + 1;
+}
+
+int parse_reference(const std::string &s, int start, int &plain)
+{
+    for (std::size_t i = static_cast<std::size_t>(start - 1);; ++i, ++plain) {
+        if (i == s.size())
+            return -1;
+        if (s[i] == '\\')
+            return i == static_cast<std::size_t>(start - 1) ? 1 : 3;
+        if (s[i] == '{' || s[i] == '}')
+            return i == static_cast<std::size_t>(start - 1) ? 2 : 3;
+    }
+}
+
+TEST(RichText, AgreesWithTheByteScansOnGeneratedTexts)
+{
+    std::mt19937 rng(61);
+    static const char alphabet[] = {'{', '}', '\\', 'a', ' ', '\x7f', '\xc8'};
+    std::uniform_int_distribution<int> length(0, 14);
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof alphabet - 1);
+    for (int round = 0; round < 2000; ++round) {
+        std::string s(static_cast<std::size_t>(length(rng)), ' ');
+        for (char &c : s)
+            c = alphabet[pick(rng)];
+        const Text t = Text::raw(s);
+        const int L = static_cast<int>(s.size());
+        for (int start = -1; start <= L + 2; ++start) {
+            SCOPED_TRACE(::testing::Message() << t << " start " << start);
+            const int accepted = start < 1 ? 1 : (start > L + 1 ? L + 1 : start);
+            ASSERT_EQ(FindMatchingBrace(t.data(), static_cast<int16_t>(start)), brace_reference(s, accepted));
+            int plain = 0;
+            const int status = parse_reference(s, accepted, plain);
+            int16_t offset = 100;
+            ASSERT_EQ(GetParseStatus(t.data(), static_cast<int16_t>(start), &offset), status);
+            ASSERT_EQ(offset, 100 + plain);
+        }
+    }
+}
+
+// A text longer than 32,766 bytes ends, for both scans, after that many.
+TEST(RichText, LongTextsEndAtTheWindow)
+{
+    constexpr std::size_t kWindow = 32766;
+    std::string big(40000, 'a');
+    big[0] = '{';
+    big[kWindow] = '}';
+    const Text t = Text::raw(big);
+    EXPECT_EQ(FindMatchingBrace(t.data(), 1), -1);
+    EXPECT_EQ(FindMatchingBrace(t.data(), 2), -2);
+    EXPECT_EQ(FindMatchingBrace(t.data(), INT16_MAX), -2);
+
+    int16_t offset = 0;
+    EXPECT_EQ(GetParseStatus(t.data(), 2, &offset), -1);
+    EXPECT_EQ(offset, static_cast<int16_t>(kWindow - 1));
+    offset = 0;
+    EXPECT_EQ(GetParseStatus(t.data(), INT16_MAX, &offset), -1);
+    EXPECT_EQ(offset, 0);
+
+    big[kWindow - 1] = '}';
+    const Text inside = Text::raw(big);
+    EXPECT_EQ(FindMatchingBrace(inside.data(), 2), static_cast<int16_t>(kWindow));
+    offset = 0;
+    EXPECT_EQ(GetParseStatus(inside.data(), 2, &offset), 3);
+    EXPECT_EQ(offset, static_cast<int16_t>(kWindow - 2));
+}
+
+} // namespace

@@ -1,0 +1,304 @@
+// ConvertMarkers, RemoveMarkers, ReplaceSpaces and IsWordDelimiter: the
+// in-place rewriting of marked text and the word-delimiter test.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+
+#include "support/text.hpp"
+#include "tagweft.h"
+
+using tagweft::test::Text;
+
+namespace {
+
+bool is_marker_byte(unsigned char c) { return (c >= 1 && c <= 7) || c == 28 || c == 29 || c == 31; }
+
+bool is_letter_or_digit_byte(unsigned char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// The text's bytes as they now stand, and a check that its terminator is
+// still where it was.
+std::string after(const Text &t)
+{
+    EXPECT_EQ(t.data()[t.size()], 0) << "terminator moved";
+    return t.bytes();
+}
+
+// Random texts over markers, their neighbours and plain bytes.
+std::string random_text(std::mt19937 &rng, int max_length)
+{
+    static const unsigned char alphabet[] = {'a', 'b', ' ', '@', '_', 1, 2, 3, 4, 5, 6, 7, 8, 27, 28, 29, 30, 31, 200};
+    std::uniform_int_distribution<int> length(0, max_length);
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof alphabet - 1);
+    std::string s(static_cast<std::size_t>(length(rng)), ' ');
+    for (char &c : s)
+        c = static_cast<char>(alphabet[pick(rng)]);
+    return s;
+}
+
+// ------------------------------------------------------------------------
+// ConvertMarkers
+
+struct ConvertCase {
+    const char *text;
+    int16_t which, start_marker, end_marker;
+    const char *expected; // the text afterwards
+    int16_t result;
+};
+
+const ConvertCase kConvertCases[] = {
+    // The chosen occurrence and the first end byte after it.
+    {"a[1]b[31]c[1]d[31]e", 2, 1, 31, "a[1]b[31]c@d@e", 0},
+    {"a[1]b[31]c[1]d[31]e", 1, 1, 31, "a@b@c[1]d[31]e", 0},
+    // No nesting and no barrier: the 31 after a bitmap start still counts.
+    {"[1]a[4]b[31]c[31]", 1, 1, 31, "@a[4]b@c[31]", 0},
+    {"[3][3]x[28][28]", 1, 3, 28, "@[3]x@[28]", 0},
+    // Equal start and end bytes: the next one after the start byte ends it.
+    {"[5]x[5]", 1, 5, 5, "@x@", 0},
+    {"[5][5][5]", 2, 5, 5, "[5]@@", 0},
+    // All or nothing: a start byte without an end byte after it stays.
+    {"x[3]y", 1, 3, 28, "x[3]y", -1},
+    {"[31]a[1]b", 1, 1, 31, "[31]a[1]b", -1},
+    {"[5]x[5]", 2, 5, 5, "[5]x[5]", -1},
+    {"a[1]b[31]c[1]d", 2, 1, 31, "a[1]b[31]c[1]d", -1},
+    // WhichMarker beyond the count, 0 or negative: nothing is converted.
+    {"a[1]b[31]c[1]d[31]e", 3, 1, 31, "a[1]b[31]c[1]d[31]e", -1},
+    {"a[1]b[31]", 0, 1, 31, "a[1]b[31]", -1},
+    {"a[1]b[31]", -1, 1, 31, "a[1]b[31]", -1},
+    {"a[1]b[31]", INT16_MIN, 1, 31, "a[1]b[31]", -1},
+    {"a[1]b[31]", INT16_MAX, 1, 31, "a[1]b[31]", -1},
+    // Only the low 8 bits of each code are compared, negative codes included.
+    {"a[1]b[31]", 1, 257, 31, "a@b@", 0},
+    {"a[1]b[31]", 1, 1, 287, "a@b@", 0},
+    {"a[1]b[31]", 1, -255, -225, "a@b@", 0},
+    // A code whose low byte is 0 is the terminator and never found.
+    {"a[1]b[31]", 1, 0, 31, "a[1]b[31]", -1},
+    {"a[1]b[31]", 1, 256, 31, "a[1]b[31]", -1},
+    {"a[1]b[31]", 1, 1, 512, "a[1]b[31]", -1},
+    // Any byte values may be given, not only markers.
+    {"a(b)c", 1, '(', ')', "a@b@c", 0},
+    {"", 1, 1, 31, "", -1},
+};
+
+void PrintTo(const ConvertCase &c, std::ostream *os)
+{
+    *os << Text(c.text) << " which " << c.which << " start " << c.start_marker << " end " << c.end_marker;
+}
+
+class Convert : public ::testing::TestWithParam<ConvertCase> {};
+
+TEST_P(Convert, ConvertsThePairOrNothing)
+{
+    const ConvertCase &c = GetParam();
+    Text t(c.text);
+    EXPECT_EQ(ConvertMarkers(t.data(), c.which, c.start_marker, c.end_marker), c.result);
+    EXPECT_EQ(Text::encode(after(t)), Text::encode(Text::decode(c.expected)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Convert, ::testing::ValuesIn(kConvertCases),
+                         [](const auto &info) { return "case" + std::to_string(info.index); });
+
+// The two scans, written out byte by byte, with the text restored when the
+// pair was not completed.
+int16_t convert_reference(std::string &s, int which, int start_marker, int end_marker)
+{
+    const std::string before = s;
+    const auto S = static_cast<unsigned char>(start_marker & 0xFF);
+    const auto E = static_cast<unsigned char>(end_marker & 0xFF);
+    int count = 0, converted = 0;
+    std::size_t i = 0;
+    for (; i < s.size(); ++i)
+        if (static_cast<unsigned char>(s[i]) == S && ++count == which) {
+            s[i] = '@';
+            converted = 1;
+            break;
+        }
+    if (converted == 1)
+        for (std::size_t j = i + 1; j < s.size(); ++j)
+            if (static_cast<unsigned char>(s[j]) == E) {
+                s[j] = '@';
+                converted = 2;
+                break;
+            }
+    if (converted != 2) {
+        s = before;
+        return -1;
+    }
+    return 0;
+}
+
+TEST(Convert, AgreesWithTheScansOnGeneratedTexts)
+{
+    std::mt19937 rng(5);
+    static const int codes[] = {1, 3, 4, 5, 7, 28, 29, 31, 30, 257, 287, -225};
+    std::uniform_int_distribution<std::size_t> code(0, sizeof codes / sizeof codes[0] - 1);
+    std::uniform_int_distribution<int> which(-1, 5);
+    for (int round = 0; round < 5000; ++round) {
+        std::string expected = random_text(rng, 16);
+        Text t = Text::raw(expected);
+        const int w = which(rng), s = codes[code(rng)], e = codes[code(rng)];
+        SCOPED_TRACE(::testing::Message() << t << " which " << w << " start " << s << " end " << e);
+        const int16_t result = convert_reference(expected, w, s, e);
+        ASSERT_EQ(ConvertMarkers(t.data(), static_cast<int16_t>(w), static_cast<int16_t>(s),
+                                 static_cast<int16_t>(e)),
+                  result);
+        ASSERT_EQ(after(t), expected);
+    }
+}
+
+// ------------------------------------------------------------------------
+// RemoveMarkers
+
+struct RemoveCase {
+    const char *text;
+    const char *expected;
+};
+
+const RemoveCase kRemoveCases[] = {
+    {"", ""},
+    {"abc", "abc"},
+    {"a[30]b", "a[30]b"}, // 30 is no marker
+    {"[1]", " "},
+    {"[1][3]abc", "abc  "},
+    {"[7]x[29]", "x  "},
+    {"a[1][1][1]b[28]", "ab    "},
+    {"[1][2][3][4][5][6][7][28][29][31]", "          "},
+    // Bytes next to the markers stay, spaces of the text among them.
+    {" [8][1] [27][31] ", " [8] [27]   "},
+};
+
+void PrintTo(const RemoveCase &c, std::ostream *os) { *os << Text(c.text); }
+
+class Remove : public ::testing::TestWithParam<RemoveCase> {};
+
+TEST_P(Remove, KeepsTheOtherBytesThenSpaces)
+{
+    Text t(GetParam().text);
+    EXPECT_EQ(RemoveMarkers(t.data()), 0);
+    EXPECT_EQ(Text::encode(after(t)), Text::encode(Text::decode(GetParam().expected)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Remove, ::testing::ValuesIn(kRemoveCases),
+                         [](const auto &info) { return "case" + std::to_string(info.index); });
+
+// Deletion by shifting the rest of the text left, one marker at a time.
+void remove_reference(std::string &s)
+{
+    const std::size_t L = s.size();
+    std::size_t i = 0;
+    while (i < L) {
+        if (is_marker_byte(static_cast<unsigned char>(s[i]))) {
+            for (std::size_t k = i + 1; k < L; ++k)
+                s[k - 1] = s[k];
+            s[L - 1] = ' ';
+        } else {
+            ++i;
+        }
+    }
+}
+
+TEST(Remove, AgreesWithShiftingOnGeneratedTexts)
+{
+    std::mt19937 rng(16);
+    for (int round = 0; round < 3000; ++round) {
+        std::string expected = random_text(rng, 40);
+        Text t = Text::raw(expected);
+        SCOPED_TRACE(::testing::Message() << t);
+        remove_reference(expected);
+        ASSERT_EQ(RemoveMarkers(t.data()), 0);
+        ASSERT_EQ(after(t), expected);
+    }
+}
+
+// ------------------------------------------------------------------------
+// ReplaceSpaces
+
+TEST(Replace, KeepsOnlyLettersAndDigits)
+{
+    Text hello("Hello, World 2!");
+    EXPECT_EQ(ReplaceSpaces(hello.data()), 0);
+    EXPECT_EQ(after(hello), "Hello__World_2_");
+
+    Text empty("");
+    EXPECT_EQ(ReplaceSpaces(empty.data()), 0);
+    EXPECT_EQ(after(empty), "");
+
+    // Every byte value from 1 to 255 once.
+    std::string all, expected;
+    for (int b = 1; b < 256; ++b) {
+        all.push_back(static_cast<char>(b));
+        expected.push_back(is_letter_or_digit_byte(static_cast<unsigned char>(b)) ? static_cast<char>(b) : '_');
+    }
+    Text every = Text::raw(all);
+    EXPECT_EQ(ReplaceSpaces(every.data()), 0);
+    EXPECT_EQ(Text::encode(after(every)), Text::encode(expected));
+}
+
+// ------------------------------------------------------------------------
+// IsWordDelimiter
+
+TEST(WordDelimiter, PunctuationAndTheSpaceOnly)
+{
+    // Every first byte, followed by a letter that must not matter.
+    for (int b = 0; b < 256; ++b) {
+        const bool punctuation = (b >= 33 && b <= 47) || (b >= 58 && b <= 64) || (b >= 91 && b <= 96) ||
+                                 (b >= 123 && b <= 126);
+        const Text t = Text::raw(b == 0 ? std::string() : std::string{static_cast<char>(b), 'x'});
+        EXPECT_EQ(IsWordDelimiter(t.data()), (punctuation || b == ' ') ? 1 : 0) << "byte " << b;
+    }
+    // Only the first byte is examined.
+    EXPECT_EQ(IsWordDelimiter(Text("x-").data()), 0);
+    EXPECT_EQ(IsWordDelimiter(Text("-x").data()), 1);
+}
+
+// ------------------------------------------------------------------------
+// Texts the host is not expected to pass.
+
+TEST(TransformLimits, NullIsAnEmptyText)
+{
+    EXPECT_EQ(ConvertMarkers(nullptr, 1, 1, 31), -1);
+    EXPECT_EQ(RemoveMarkers(nullptr), 0);
+    EXPECT_EQ(ReplaceSpaces(nullptr), 0);
+    EXPECT_EQ(IsWordDelimiter(nullptr), 0);
+}
+
+// A text longer than 32,766 bytes is rewritten only within its first 32,766
+// bytes, as if it ended there; the bytes beyond are left exactly as they were.
+TEST(TransformLimits, LongTextsAreRewrittenOnlyInTheWindow)
+{
+    constexpr std::size_t kWindow = 32766, kSize = 40000;
+
+    std::string big(kSize, 'x');
+    big[0] = 1;
+    big[kWindow - 1] = 31;
+    big[kWindow] = 7;
+    big[kSize - 1] = 29;
+    Text removed = Text::raw(big);
+    EXPECT_EQ(RemoveMarkers(removed.data()), 0);
+    std::string expected = std::string(kWindow - 2, 'x') + "  " + big.substr(kWindow);
+    EXPECT_EQ(after(removed), expected);
+
+    Text replaced = Text::raw(std::string(kSize, ' '));
+    EXPECT_EQ(ReplaceSpaces(replaced.data()), 0);
+    EXPECT_EQ(after(replaced), std::string(kWindow, '_') + std::string(kSize - kWindow, ' '));
+
+    // An end byte beyond the window is not seen, so nothing is converted.
+    std::string pair(kSize, 'x');
+    pair[10] = 3;
+    pair[kWindow] = 28;
+    Text unseen = Text::raw(pair);
+    EXPECT_EQ(ConvertMarkers(unseen.data(), 1, 3, 28), -1);
+    EXPECT_EQ(after(unseen), pair);
+    pair[kWindow - 1] = 28;
+    Text seen = Text::raw(pair);
+    EXPECT_EQ(ConvertMarkers(seen.data(), 1, 3, 28), 0);
+    pair[10] = '@';
+    pair[kWindow - 1] = '@';
+    EXPECT_EQ(after(seen), pair);
+}
+
+} // namespace

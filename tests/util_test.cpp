@@ -1,0 +1,327 @@
+// FindPrevInstr, CInstrExtAsc and GetFileTS.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "support/text.hpp"
+#include "tagweft.h"
+
+using tagweft::test::Text;
+
+namespace {
+
+// ------------------------------------------------------------------------
+// FindPrevInstr
+
+struct PrevCase {
+    const char *text;
+    const char *pattern;
+    int16_t start;
+    int16_t result;
+};
+
+const PrevCase kPrevCases[] = {
+    {"a  b", " ", 4, 3},
+    {"a  b", " ", 3, 2},
+    {"a  b", " ", 2, 0},
+    {"a  b", " ", 100, 3},
+    {"ab", "b", 3, 2},
+    {"ab", "b", 2, 0},
+    // Overlapping occurrences count; only the first byte must lie before start.
+    {"aaaa", "a", 5, 4},
+    {"aaaa", "aa", 4, 3},
+    {"aaaa", "aa", 3, 2},
+    {"abcabc", "abc", 4, 1},
+    {"abcabc", "abc", 5, 4},
+    // No occurrence, a pattern longer than the text, an empty text.
+    {"abc", "x", 4, 0},
+    {"ab", "abc", 100, 0},
+    {"", "a", 1, 0},
+    {"", "a", INT16_MAX, 0},
+    // Bytes compare as values, with no folding of case.
+    {"[200]a[200]", "[200]", 4, 3},
+    {"[200]a[200]", "[200]", 3, 1},
+    {"Abc", "a", 4, 0},
+    // Every start is accepted.
+    {"abab", "ab", 1, 0},
+    {"abab", "ab", 0, 0},
+    {"abab", "ab", INT16_MIN, 0},
+    {"abab", "ab", INT16_MAX, 3},
+    // The empty pattern: 0, start - 1 up to length + 1, then -1.
+    {"abc", "", 1, 0},
+    {"abc", "", 2, 1},
+    {"abc", "", 4, 3},
+    {"abc", "", 5, -1},
+    {"abc", "", INT16_MAX, -1},
+    {"abc", "", INT16_MIN, 0},
+    {"", "", 1, 0},
+    {"", "", 2, -1},
+};
+
+void PrintTo(const PrevCase &c, std::ostream *os)
+{
+    *os << Text(c.text) << " pattern " << Text(c.pattern) << " start " << c.start;
+}
+
+class Prev : public ::testing::TestWithParam<PrevCase> {};
+
+TEST_P(Prev, FindsTheLastOccurrenceBeforeStart)
+{
+    const PrevCase &c = GetParam();
+    const Text t(c.text), p(c.pattern);
+    EXPECT_EQ(FindPrevInstr(t.data(), p.data(), c.start), c.result);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Prev, ::testing::ValuesIn(kPrevCases),
+                         [](const auto &info) { return "case" + std::to_string(info.index); });
+
+// The forward search, written out: occurrences visited left to right, each
+// accepted one moving the search to the byte after its first.
+int prev_reference(const std::string &s, const std::string &pattern, int start)
+{
+    const int limit = static_cast<int>(s.size());
+    int pos = 0, save_pos = 0;
+    for (;;) {
+        int found;
+        if (pattern.empty()) {
+            found = pos;
+        } else {
+            const std::size_t f = s.find(pattern, static_cast<std::size_t>(pos));
+            found = f == std::string::npos ? -1 : static_cast<int>(f);
+        }
+        if (found < 0)
+            return save_pos;
+        const int result = found + 1;
+        if (result > start - 1)
+            return save_pos;
+        save_pos = result;
+        pos = result;
+        if (pos > limit)
+            return -1;
+    }
+}
+
+TEST(Prev, AgreesWithTheForwardSearchOnGeneratedTexts)
+{
+    std::mt19937 rng(4);
+    std::uniform_int_distribution<int> text_length(0, 12), pattern_length(0, 3), letter(0, 1);
+    auto word = [&](int n) {
+        std::string s;
+        for (int i = 0; i < n; ++i)
+            s.push_back(letter(rng) ? 'a' : 'b');
+        return s;
+    };
+    for (int round = 0; round < 2000; ++round) {
+        const std::string s = word(text_length(rng)), pattern = word(pattern_length(rng));
+        const Text t = Text::raw(s), p = Text::raw(pattern);
+        const int L = static_cast<int>(s.size());
+        for (int start : {int{INT16_MIN}, -1, int{INT16_MAX}})
+            ASSERT_EQ(FindPrevInstr(t.data(), p.data(), static_cast<int16_t>(start)), prev_reference(s, pattern, start))
+                << t << " pattern " << p << " start " << start;
+        for (int start = 0; start <= L + 3; ++start)
+            ASSERT_EQ(FindPrevInstr(t.data(), p.data(), static_cast<int16_t>(start)), prev_reference(s, pattern, start))
+                << t << " pattern " << p << " start " << start;
+    }
+}
+
+// ------------------------------------------------------------------------
+// CInstrExtAsc
+
+struct ExtCase {
+    const char *text;
+    int16_t position;
+    int16_t result;
+};
+
+const ExtCase kExtCases[] = {
+    {"ab[200]c[130]", 1, 3},
+    {"ab[200]c[130]", 3, 3},
+    {"ab[200]c[130]", 4, 5},
+    {"ab[200]c[130]", 6, 0},
+    {"[128]", 1, 1},
+    {"[255]", 1, 1},
+    {"[127]", 1, 0},
+    {"abc", 1, 0},
+    {"", 1, 0},
+    // `position` below 1 is taken as 1, beyond length + 1 as length + 1.
+    {"[200]", 0, 1},
+    {"[200]", INT16_MIN, 1},
+    {"a[200]", 4, 0},
+    {"a[200]", INT16_MAX, 0},
+};
+
+void PrintTo(const ExtCase &c, std::ostream *os) { *os << Text(c.text) << " position " << c.position; }
+
+class Ext : public ::testing::TestWithParam<ExtCase> {};
+
+TEST_P(Ext, FindsTheNextByteAbove127)
+{
+    const ExtCase &c = GetParam();
+    const Text t(c.text);
+    EXPECT_EQ(CInstrExtAsc(c.position, t.data()), c.result);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Ext, ::testing::ValuesIn(kExtCases),
+                         [](const auto &info) { return "case" + std::to_string(info.index); });
+
+// A text longer than 32,766 bytes is searched only in its first 32,766.
+TEST(SearchLimits, LongTextsEndAtTheWindow)
+{
+    constexpr std::size_t kWindow = 32766;
+    std::string big(40000, 'a');
+    big[kWindow] = 'b';
+    big[kWindow + 1] = static_cast<char>(200);
+    const Text beyond = Text::raw(big);
+    EXPECT_EQ(FindPrevInstr(beyond.data(), Text("b").data(), INT16_MAX), 0);
+    // An occurrence that would straddle the window's end is not one.
+    EXPECT_EQ(FindPrevInstr(beyond.data(), Text("ab").data(), INT16_MAX), 0);
+    EXPECT_EQ(FindPrevInstr(beyond.data(), Text("a").data(), INT16_MAX), static_cast<int16_t>(kWindow));
+    EXPECT_EQ(FindPrevInstr(beyond.data(), Text("").data(), INT16_MAX), static_cast<int16_t>(kWindow));
+    EXPECT_EQ(CInstrExtAsc(1, beyond.data()), 0);
+
+    big[kWindow - 1] = static_cast<char>(200);
+    const Text inside = Text::raw(big);
+    EXPECT_EQ(FindPrevInstr(inside.data(), Text("a[200]").data(), INT16_MAX), static_cast<int16_t>(kWindow - 1));
+    EXPECT_EQ(CInstrExtAsc(1, inside.data()), static_cast<int16_t>(kWindow));
+}
+
+// ------------------------------------------------------------------------
+// GetFileTS
+
+constexpr char kSentinel = '#';
+constexpr std::size_t kBufferSize = 16;
+
+// A fresh directory under the system's temporary directory, holding one
+// regular file; both are removed afterwards.
+class FileTS : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "tagweft-ts-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr) << std::strerror(errno);
+        dir_ = pattern;
+        file_ = dir_ + "/file";
+        const int fd = open(file_.c_str(), O_CREAT | O_WRONLY | O_EXCL, 0600);
+        ASSERT_GE(fd, 0) << std::strerror(errno);
+        close(fd);
+        std::memset(buffer_, kSentinel, sizeof buffer_);
+    }
+
+    void TearDown() override
+    {
+        if (!dir_.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(dir_, ignored);
+        }
+    }
+
+    // Sets the modification time of `path`; false when the file system does
+    // not keep exactly that value.
+    static bool set_mtime(const std::string &path, long long seconds)
+    {
+        const auto t = static_cast<time_t>(seconds);
+        if (static_cast<long long>(t) != seconds)
+            return false;
+        struct timespec times[2];
+        times[0].tv_sec = 0;
+        times[0].tv_nsec = UTIME_OMIT;
+        times[1].tv_sec = t;
+        times[1].tv_nsec = 0;
+        struct stat st;
+        return utimensat(AT_FDCWD, path.c_str(), times, 0) == 0 && stat(path.c_str(), &st) == 0 &&
+               static_cast<long long>(st.st_mtime) == seconds;
+    }
+
+    bool buffer_untouched_from(std::size_t from) const
+    {
+        for (std::size_t i = from; i < sizeof buffer_; ++i)
+            if (buffer_[i] != kSentinel)
+                return false;
+        return true;
+    }
+
+    std::string dir_, file_;
+    char buffer_[kBufferSize];
+};
+
+struct StampCase {
+    long long seconds;
+    const char *stamp;
+};
+
+const StampCase kStampCases[] = {
+    {315532800, "315532800"}, // 1980-01-01 00:00:00 UTC: ten years, two of them leap
+    {0, "0"},
+    {9, "9"},
+    {10, "10"},
+    {1000000000, "1000000000"},
+    {4294967295, "4294967295"}, // all ten digits, the terminator in the 11th byte
+};
+
+void PrintTo(const StampCase &c, std::ostream *os) { *os << c.seconds; }
+
+class FileStamp : public FileTS, public ::testing::WithParamInterface<StampCase> {};
+
+TEST_P(FileStamp, WritesTheModificationTime)
+{
+    const StampCase &c = GetParam();
+    for (const std::string &path : {file_, dir_}) {
+        SCOPED_TRACE(path);
+        if (!set_mtime(path, c.seconds))
+            GTEST_SKIP() << "the file system keeps no modification time " << c.seconds;
+        std::memset(buffer_, kSentinel, sizeof buffer_);
+        ASSERT_EQ(GetFileTS(path.c_str(), buffer_), 0);
+        EXPECT_STREQ(buffer_, c.stamp);
+        EXPECT_TRUE(buffer_untouched_from(11)) << "more than 11 bytes written";
+        // An unchanged file gives the same text again.
+        char again[kBufferSize];
+        ASSERT_EQ(GetFileTS(path.c_str(), again), 0);
+        EXPECT_STREQ(again, buffer_);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Times, FileStamp, ::testing::ValuesIn(kStampCases),
+                         [](const auto &info) { return "at" + std::to_string(info.param.seconds); });
+
+// Times that cannot be told as an unsigned 32-bit count are refused rather
+// than written as a wrong number.
+class FileRefused : public FileTS, public ::testing::WithParamInterface<long long> {};
+
+TEST_P(FileRefused, LeavesTheBufferUntouched)
+{
+    if (!set_mtime(file_, GetParam()))
+        GTEST_SKIP() << "the file system keeps no modification time " << GetParam();
+    EXPECT_EQ(GetFileTS(file_.c_str(), buffer_), -1);
+    EXPECT_TRUE(buffer_untouched_from(0));
+}
+
+// One second before 1970, 1960-01-01, one second past the 32-bit range.
+INSTANTIATE_TEST_SUITE_P(Times, FileRefused, ::testing::Values(-1LL, -315619200LL, 4294967296LL),
+                         [](const auto &info) { return "case" + std::to_string(info.index); });
+
+TEST_F(FileTS, FailureLeavesTheBufferUntouched)
+{
+    const std::string paths[] = {
+        dir_ + "/missing",
+        "",
+        file_ + "/below-a-file",
+    };
+    for (const std::string &path : paths) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(GetFileTS(path.c_str(), buffer_), -1);
+        EXPECT_TRUE(buffer_untouched_from(0));
+    }
+}
+
+} // namespace
