@@ -1,0 +1,47 @@
+# Each capitalised name of the export table sits at its number in the DLL's
+# export directory, as `objdump -p` prints it.
+#
+# Expects: DLL, DEF_FILE, OBJDUMP, EXPORT_TABLE_MODULE.
+cmake_minimum_required(VERSION 3.25)
+include(${EXPORT_TABLE_MODULE})
+
+tagweft_read_export_numbers(${DEF_FILE} expected)
+execute_process(COMMAND ${OBJDUMP} -p ${DLL} OUTPUT_VARIABLE listing RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${OBJDUMP} -p failed on ${DLL}")
+endif()
+if(NOT listing MATCHES "Ordinal Base ([0-9]+)")
+    message(FATAL_ERROR "no export directory in ${DLL}")
+endif()
+set(base ${CMAKE_MATCH_1})
+
+# The name table lists "[index] NAME", the index counted from the base.
+string(REPLACE "\n" ";" lines "${listing}")
+set(in_names OFF)
+foreach(line IN LISTS lines)
+    if(line MATCHES "\\[Ordinal/Name Pointer\\] Table")
+        set(in_names ON)
+    elseif(in_names AND line MATCHES "^[ \t]*\\[ *([0-9]+)\\] ([A-Za-z0-9_]+)")
+        math(EXPR number "${CMAKE_MATCH_1} + ${base}")
+        set(actual_${CMAKE_MATCH_2} ${number})
+    elseif(in_names AND line STREQUAL "")
+        set(in_names OFF)
+    endif()
+endforeach()
+
+set(errors "")
+foreach(pair IN LISTS expected)
+    string(REPLACE "=" ";" pair "${pair}")
+    list(GET pair 0 name)
+    list(GET pair 1 number)
+    if(NOT DEFINED actual_${name})
+        string(APPEND errors "\n  ${name} is not exported")
+    elseif(NOT actual_${name} EQUAL number)
+        string(APPEND errors "\n  ${name} is at ${actual_${name}}, not ${number}")
+    endif()
+endforeach()
+if(errors)
+    message(FATAL_ERROR "export numbers differ from the export table:${errors}")
+endif()
+list(LENGTH expected count)
+message(STATUS "all ${count} numbered exports at their numbers")

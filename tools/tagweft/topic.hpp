@@ -1,0 +1,70 @@
+// A topic text read from a file, and the positions the commands take.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tagweft_tool {
+
+// The longest text whose every position, up to the terminator's, fits in the
+// library's 16-bit signed integers.
+inline constexpr int kLongestText = 32766;
+
+// A problem with the input or the command line. The message is one line,
+// without the program's name; the command ends with exit status 2.
+class Failure : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct Place {
+    int line;   // from 1, counted at each line feed
+    int column; // from 1, in bytes within the line
+};
+
+class Topic {
+public:
+    // Reads the file as raw bytes. Throws Failure when it cannot be read,
+    // holds a NUL byte or is longer than kLongestText.
+    static Topic load(const std::string &path);
+
+    const std::string &name() const { return name_; }
+    // The text with its terminator, as the library takes it.
+    const unsigned char *text() const { return bytes_.data(); }
+    std::int16_t length() const { return static_cast<std::int16_t>(bytes_.size() - 1); }
+    // The byte at a 1-based position from 1 to length() + 1 (the terminator).
+    unsigned char at(int position) const { return bytes_[static_cast<std::size_t>(position - 1)]; }
+    // The bytes at positions `from` to `to` - 1; empty when `to` <= `from`.
+    std::string slice(int from, int to) const;
+
+    Place place(int position) const { return place_in(bytes_.data(), position); }
+
+private:
+    static Place place_in(const unsigned char *bytes, int position);
+
+    std::string name_;
+    std::vector<unsigned char> bytes_; // the text and its terminator
+};
+
+// A position operand as written on the command line.
+struct PositionArg {
+    std::string_view what; // its name in the usage line, e.g. "POSITION"
+    std::string_view text;
+    long long value; // saturated far beyond every text when too long to hold
+};
+
+// Throws Failure, naming the file and the operand, when `text` is not a
+// decimal number.
+PositionArg parse_position(std::string_view file, std::string_view what, std::string_view text);
+
+// The operand as a position in the topic: 1 to length + 1. Throws Failure
+// when it lies outside.
+std::int16_t position_in(const Topic &topic, const PositionArg &arg);
+
+// "line L, column C" of a position.
+std::string describe_place(const Topic &topic, int position);
+
+} // namespace tagweft_tool
