@@ -1,0 +1,337 @@
+// Fuzz target: two formulations that must agree. Byte 0 of the input (see
+// input.hpp for the rest of the layout) picks one of the properties below;
+// each compares an export with a second export or with a plain restatement
+// of what the header says it returns, written byte by byte over the part of
+// the text the library sees. A disagreement aborts.
+//
+//   0  RemoveMarkers is a stable filter of the non-marker bytes, padded with
+//      one space per marker removed
+//   1  ReplaceSpaces maps every byte that is not a letter or digit to '_'
+//   2  ConvertMarkers converts the chosen pair or nothing at all
+//   3  MarkerCount up to the length equals MarkerTotal, and both equal a count
+//   4  ValidateJump and ValidatePopUp give the same result and integers
+//   5  FindPrevInstr finds the last occurrence that begins before `start`
+//   6  FindNextMarker and AnyMarker find the same first marker
+//   7  MarkerFindStart and MarkerFindEnd find the nearest matching markers,
+//      and together bracket the construct
+//   8  MarkerType, InsideMarker and GetMarkers report the markers found by
+//      scanning back from `start`
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+#include "input.hpp"
+#include "tagweft.h"
+
+using namespace tagweft::fuzz;
+
+namespace {
+
+bool is_marker(unsigned char b) { return (b >= 1 && b <= 7) || b == 28 || b == 29 || b == 31; }
+bool is_letter_or_digit(unsigned char b)
+{
+    return (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z');
+}
+int clamp(int v, int lo, int hi) { return std::min(std::max(v, lo), hi); }
+int16_t one_less(int16_t v) { return v == INT16_MIN ? v : static_cast<int16_t>(v - 1); }
+
+// The bytes the library sees.
+std::string seen(const Input &in) { return in.text.substr(0, static_cast<std::size_t>(in.seen())); }
+
+unsigned char byte_at(const std::string &s, int i)
+{
+    return static_cast<unsigned char>(s[static_cast<std::size_t>(i)]);
+}
+
+// The end marker that closes a construct of kind `kind`, 0 for a value that
+// is no kind.
+int closer_of(int kind)
+{
+    switch (kind) {
+    case 1:
+    case 2:
+    case 4:
+        return 31;
+    case 3:
+        return 28;
+    case 7:
+        return 29;
+    default:
+        return 0;
+    }
+}
+
+// Whether a start marker matches MarkerFindStart's `mode`.
+bool matches(int mode, unsigned char b)
+{
+    if (b < 1 || b > 7)
+        return false;
+    if (mode == 0 || mode == b)
+        return true;
+    return (mode == 31 && b != 3 && b != 7) || (mode == 28 && b == 3) || (mode == 29 && b == 7);
+}
+
+// Everything after the window, unchanged by every rewrite.
+std::string beyond(const Input &in) { return in.text.substr(static_cast<std::size_t>(in.seen())); }
+
+void remove_markers(const Input &in)
+{
+    const std::string s = seen(in);
+    std::string kept;
+    for (char c : s)
+        if (!is_marker(static_cast<unsigned char>(c)))
+            kept.push_back(c);
+    kept.resize(s.size(), ' ');
+
+    CString t = in.text_string();
+    FUZZ_CHECK(RemoveMarkers(t.data()) == 0);
+    FUZZ_CHECK(t.bytes() == in.as_placed(kept + beyond(in)));
+}
+
+void replace_spaces(const Input &in)
+{
+    std::string expected = seen(in);
+    for (char &c : expected)
+        if (!is_letter_or_digit(static_cast<unsigned char>(c)))
+            c = '_';
+
+    CString t = in.text_string();
+    FUZZ_CHECK(ReplaceSpaces(t.data()) == 0);
+    FUZZ_CHECK(t.bytes() == in.as_placed(expected + beyond(in)));
+}
+
+void convert_markers(const Input &in)
+{
+    // The a-th byte equal to the low 8 bits of b, and the first byte after
+    // it equal to the low 8 bits of c; a code of 0 is never found.
+    const std::string s = seen(in);
+    const unsigned char start = static_cast<unsigned char>(in.b), end = static_cast<unsigned char>(in.c);
+    int first = -1, count = 0;
+    for (int i = 0; i < static_cast<int>(s.size()) && first < 0; ++i)
+        if (start != 0 && byte_at(s, i) == start && ++count == in.a)
+            first = i;
+    int second = -1;
+    for (int i = first + 1; first >= 0 && i < static_cast<int>(s.size()) && second < 0; ++i)
+        if (end != 0 && byte_at(s, i) == end)
+            second = i;
+
+    std::string expected = in.text;
+    if (second >= 0)
+        expected[static_cast<std::size_t>(first)] = expected[static_cast<std::size_t>(second)] = '@';
+
+    CString t = in.text_string();
+    const int16_t r = ConvertMarkers(t.data(), in.a, in.b, in.c);
+    FUZZ_CHECK(r == (second >= 0 ? 0 : -1));
+    FUZZ_CHECK(t.bytes() == in.as_placed(expected));
+}
+
+void count_markers(const Input &in)
+{
+    const CString t = in.text_string();
+    const int n = in.seen();
+    const unsigned char m = static_cast<unsigned char>(in.b);
+    FUZZ_CHECK(MarkerCount(t.data(), static_cast<int16_t>(n), in.b) == MarkerTotal(t.data(), in.b));
+
+    // Positions 1 to `end`: the bytes equal to the low 8 bits of the code, and
+    // the terminator once when `end` reaches it and those bits are 0.
+    int expected = 0;
+    for (int i = 0; i < std::min<int>(in.a, n); ++i)
+        expected += byte_at(in.text, i) == m;
+    if (m == 0 && in.a > n)
+        ++expected;
+    FUZZ_CHECK(MarkerCount(t.data(), in.a, in.b) == expected);
+}
+
+void jump_and_popup(const Input &in)
+{
+    const CString t = in.text_string(), sel = in.second_string();
+    int16_t js = in.a, je = in.b, ps = in.a, pe = in.b;
+    FUZZ_CHECK(ValidateJump(t.data(), sel.chars(), &js, &je) == ValidatePopUp(t.data(), sel.chars(), &ps, &pe));
+    FUZZ_CHECK(js == ps && je == pe);
+}
+
+void find_prev_instr(const Input &in)
+{
+    const std::string s = seen(in);
+    const int n = static_cast<int>(s.size()), m = static_cast<int>(in.second.size());
+    int expected = 0;
+    if (m == 0) {
+        expected = in.a <= 1 ? 0 : (in.a <= n + 1 ? in.a - 1 : -1);
+    } else {
+        for (int k = 0; k + m <= n && k + 1 < in.a; ++k)
+            if (s.compare(static_cast<std::size_t>(k), static_cast<std::size_t>(m), in.second) == 0)
+                expected = k + 1;
+    }
+    const CString t = in.text_string(), pattern = in.second_string();
+    FUZZ_CHECK(FindPrevInstr(t.data(), pattern.data(), in.a) == expected);
+}
+
+void next_marker(const Input &in)
+{
+    const CString t = in.text_string();
+    const std::string s = seen(in);
+    const int n = static_cast<int>(s.size());
+
+    // FindNextMarker, any marker or the byte b, from position a (0 or less
+    // taken as 1; beyond the text the position stays).
+    for (int16_t marker : {int16_t{-1}, in.b}) {
+        const int from = std::max<int>(in.a, 1);
+        int found = n;
+        for (int i = from - 1; i < n; ++i)
+            if (marker == -1 ? is_marker(byte_at(s, i)) : byte_at(s, i) == marker) {
+                found = i;
+                break;
+            }
+        int16_t position = in.a;
+        const int16_t r = FindNextMarker(t.data(), &position, marker);
+        FUZZ_CHECK(r == (found < n ? byte_at(s, found) : 0));
+        FUZZ_CHECK(position == (found < n ? found + 1 : std::max(from, n + 1)));
+    }
+
+    // AnyMarker over positions a to b - 1: a byte below 8 (the terminator
+    // among them), 28, 29 or 31 ends it.
+    int any = 0;
+    if (in.b > in.a)
+        for (int p = clamp(in.a, 1, n + 1); p < in.b && p <= n + 1; ++p) {
+            const unsigned char c = p <= n ? byte_at(s, p - 1) : 0;
+            if (c < 8 || is_marker(c)) {
+                any = p == 1 ? -1 : p - 1;
+                break;
+            }
+        }
+    FUZZ_CHECK(AnyMarker(t.data(), in.a, in.b) == any);
+
+    // The two agree from any start within the text: AnyMarker over the rest
+    // of the text stops where FindNextMarker does, or at the terminator if
+    // the range reaches it.
+    if (in.a <= n + 1) {
+        int16_t position = in.a;
+        const int16_t r = FindNextMarker(t.data(), &position, -1);
+        const int offset = position - 1;
+        const int16_t a = AnyMarker(t.data(), in.a, INT16_MAX);
+        if (r != 0 || n + 1 < INT16_MAX)
+            FUZZ_CHECK(a == (offset == 0 ? -1 : offset));
+        else
+            FUZZ_CHECK(a == 0);
+    }
+}
+
+void find_start_and_end(const Input &in)
+{
+    const CString t = in.text_string();
+    const std::string s = seen(in);
+    const int n = static_cast<int>(s.size());
+
+    // MarkerFindStart from a with mode b: the nearest match at or before
+    // offset a - 1; -10 with a - 1 (n beyond the terminator) otherwise.
+    int expected_start = -1;
+    if (in.a >= 1 && in.a <= n)
+        for (int i = in.a - 1; i >= 0; --i)
+            if (matches(in.b, byte_at(s, i))) {
+                expected_start = i;
+                break;
+            }
+    int16_t start = in.a, mode = in.b;
+    const int16_t r = MarkerFindStart(t.data(), &start, &mode);
+    if (expected_start >= 0) {
+        FUZZ_CHECK(r == 0 && start == expected_start && mode == byte_at(s, expected_start));
+    } else {
+        FUZZ_CHECK(r == -10 && mode == in.b);
+        FUZZ_CHECK(start == (in.a > n + 1 ? n : one_less(in.a)));
+    }
+
+    // MarkerFindEnd from position `from` for kind `kind`: the first closer,
+    // unless a line break comes first in a link.
+    const auto find_end = [&](int16_t entry, int16_t kind) {
+        const int from = clamp(entry, 1, n + 1);
+        int16_t end = entry;
+        const int16_t result = MarkerFindEnd(t.data(), &end, &kind);
+        for (int i = from - 1; i < n; ++i) {
+            const unsigned char c = byte_at(s, i);
+            if ((kind == 1 || kind == 2) && (c == 10 || c == 13)) {
+                FUZZ_CHECK(result == -10 && end == from - 1);
+                return end;
+            }
+            if (closer_of(kind) != 0 && c == closer_of(kind)) {
+                FUZZ_CHECK(result == 0 && end == i + 2);
+                return end;
+            }
+        }
+        FUZZ_CHECK(result == 0 && end == n + 1);
+        return end;
+    };
+    find_end(in.c, in.d);
+
+    // From a start marker found, the end search for its kind closes the
+    // construct after it: the construct, both markers included, is the bytes
+    // at positions start + 1 to end - 1.
+    if (r == 0) {
+        const int code = mode, kind = code >= 4 && code <= 6 ? 4 : code;
+        const int16_t end = find_end(static_cast<int16_t>(start + 1), static_cast<int16_t>(kind));
+        if (end != start) {
+            FUZZ_CHECK(end >= start + 2 && end <= n + 1);
+            FUZZ_CHECK(end == n + 1 || byte_at(s, end - 2) == closer_of(kind));
+        }
+    }
+}
+
+void enclosing(const Input &in)
+{
+    const CString t = in.text_string();
+    const std::string s = seen(in);
+    // Offsets start - 1 down to 0; a start beyond the text scans all of it.
+    const int from = std::min<int>(in.a, static_cast<int>(s.size())) - 1;
+    const auto kind = [](unsigned char b) { return b >= 4 && b <= 6 ? 4 : static_cast<int>(b); };
+
+    int type = 0;
+    for (int i = from; i >= 0; --i) {
+        const unsigned char b = byte_at(s, i);
+        if (b == 1 || b == 2 || (b >= 4 && b <= 6) || b == 31) {
+            type = b == 31 ? 0 : kind(b);
+            break;
+        }
+    }
+    FUZZ_CHECK(MarkerType(t.data(), in.a) == type);
+
+    int inside = 0;
+    for (int i = from; i >= 0; --i)
+        if (is_marker(byte_at(s, i))) {
+            inside = byte_at(s, i) <= 7 ? kind(byte_at(s, i)) : 0;
+            break;
+        }
+    FUZZ_CHECK(InsideMarker(t.data(), in.a) == inside);
+
+    // Each 29 or 31 cancels one start of 1, 2, 4, 5, 6 or 7 further back.
+    int text_type = 0, pending = 0, fonts = 0, font_ends = 0;
+    for (int i = from; i >= 0; --i) {
+        const unsigned char b = byte_at(s, i);
+        fonts += b == 3;
+        font_ends += b == 28;
+        if (text_type != 0)
+            continue;
+        if (b == 29 || b == 31)
+            ++pending;
+        else if (b >= 1 && b <= 7 && b != 3) {
+            if (pending == 0)
+                text_type = b;
+            else
+                --pending;
+        }
+    }
+    int16_t got_type = in.b, got_font = in.c;
+    FUZZ_CHECK(GetMarkers(t.data(), in.a, &got_type, &got_font) == 0);
+    FUZZ_CHECK(got_type == text_type && got_font == (fonts > font_ends ? fonts : 0));
+}
+
+using Property = void (*)(const Input &);
+const Property kProperties[] = {remove_markers, replace_spaces,     convert_markers, count_markers, jump_and_popup,
+                                find_prev_instr, next_marker, find_start_and_end, enclosing};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    const Input in = parse(data, size);
+    kProperties[in.selector % (sizeof kProperties / sizeof kProperties[0])](in);
+    return 0;
+}
