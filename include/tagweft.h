@@ -225,7 +225,8 @@ TAGWEFT_API int16_t TAGWEFT_CALL WhereUnBalanced(const unsigned char *strng, int
 /* normalised end minus 1, *start the start minus 1 as far as the scans had */
 /* moved it (-1 when the new start lies before the text's first byte).      */
 /* Refusals are tested in this order: -10, a barrier on the start side, the */
-/* selected text, a barrier on the end side.                                */
+/* selected text (whose first offending byte decides between -9 and -8), a  */
+/* barrier on the end side.                                                 */
 /* ------------------------------------------------------------------------ */
 
 /** Widens a selection for a jump link to whole words. A bitmap reference met
@@ -396,8 +397,9 @@ TAGWEFT_API int16_t TAGWEFT_CALL WHEREUNBALANCED(const unsigned char *strng, int
  *   - A text longer than 32,766 bytes is seen only up to its first 32,766
  *     bytes, as if its terminator stood at index 32,766 (position 32,767);
  *     the bytes beyond are never read or written. "length" below means the
- *     length so seen. This holds for `strng` of every function; `SelText` and
- *     `strng2` are read to their terminators, whatever their length.
+ *     length so seen. This holds for `strng` of every function. `SelText`
+ *     may be of any length; `strng2` is read no further than it can match,
+ *     at most length + 1 bytes. Neither is read past its terminator.
  *
  *   - A position or index that a function does not accept is first replaced
  *     by the nearest one it accepts; the call then behaves exactly as the

@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -132,6 +134,96 @@ TEST(Prev, AgreesWithTheForwardSearchOnGeneratedTexts)
         for (int start = 0; start <= L + 3; ++start)
             ASSERT_EQ(FindPrevInstr(t.data(), p.data(), static_cast<int16_t>(start)), prev_reference(s, pattern, start))
                 << t << " pattern " << p << " start " << start;
+    }
+}
+
+// Longer texts over one to three letters, with patterns of small periods
+// (aaaa, abab, aabaab, ...), some changed in one letter, some as long as or
+// longer than the text: every start from below 1 to past the terminator.
+TEST(Prev, AgreesWithTheForwardSearchOnPeriodicPatterns)
+{
+    const std::string seeds[] = {"a", "ab", "aab", "abc", "aabaab", "abaab", "bba"};
+    std::mt19937 rng(11);
+    auto below = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    for (int round = 0; round < 600; ++round) {
+        const std::string letters = std::string("abc").substr(0, static_cast<std::size_t>(1 + below(3)));
+        const auto letter = [&] { return letters[static_cast<std::size_t>(below(static_cast<int>(letters.size())))]; };
+        std::string s;
+        const int length = below(60);
+        while (static_cast<int>(s.size()) < length)
+            s += below(2) == 0 ? std::string(1, letter()) : seeds[below(std::size(seeds))];
+        std::string pattern;
+        const int m = below(3) == 0 ? static_cast<int>(s.size()) + below(2) : 1 + below(12);
+        while (static_cast<int>(pattern.size()) < m)
+            pattern += seeds[below(std::size(seeds))].substr(0, 1 + static_cast<std::size_t>(below(3)));
+        pattern.resize(static_cast<std::size_t>(m));
+        if (m > 0 && below(4) == 0)
+            pattern[static_cast<std::size_t>(below(m))] = letter();
+        if (below(4) == 0)
+            pattern = s; // the pattern is the whole text
+
+        const Text t = Text::raw(s), p = Text::raw(pattern);
+        const int L = static_cast<int>(s.size());
+        for (int start = -1; start <= L + 3; ++start)
+            ASSERT_EQ(FindPrevInstr(t.data(), p.data(), static_cast<int16_t>(start)), prev_reference(s, pattern, start))
+                << t << " pattern " << p << " start " << start;
+    }
+}
+
+// The inputs on which trying each candidate in turn takes time proportional
+// to the text's length times the pattern's: a full window of one or two
+// letters, with patterns that match for a long way before they fail, and
+// with the only occurrence (if any) at the text's start, the last place
+// searched. Each call is held to a bound far above what a linear search
+// takes even in a sanitizer build (under a millisecond), and far below what
+// a quadratic one needs; the best of three runs counts, so that a preempted
+// run does not fail the test.
+TEST(Prev, WorstCasesTakeLinearTime)
+{
+    constexpr std::size_t kWindow = 32766;
+    const auto repeat = [](const std::string &unit, std::size_t length) {
+        std::string s;
+        while (s.size() < length)
+            s += unit;
+        s.resize(length);
+        return s;
+    };
+    const std::string as = repeat("a", kWindow), bs = repeat("b", kWindow), abs = repeat("ab", kWindow);
+    const std::string b_then_as = "b" + repeat("a", kWindow - 1);
+
+    struct Case {
+        const char *name;
+        const std::string &text;
+        std::string (*pattern)(const std::string &run_a, const std::string &run_b, const std::string &run_ab);
+        bool found_at_start; // the only occurrence is at position 1; otherwise there is none
+    };
+    const Case cases[] = {
+        {"a^k b in a*", as, [](const auto &a, const auto &, const auto &) { return a + "b"; }, false},
+        {"b a^k in a*", as, [](const auto &a, const auto &, const auto &) { return "b" + a; }, false},
+        {"b^k a in b*", bs, [](const auto &, const auto &b, const auto &) { return b + "a"; }, false},
+        {"a b^k in b*", bs, [](const auto &, const auto &b, const auto &) { return "a" + b; }, false},
+        {"b^k a b^k in b*", bs, [](const auto &, const auto &b, const auto &) { return b + "a" + b; }, false},
+        {"a b^k a in b*", bs, [](const auto &, const auto &b, const auto &) { return "a" + b + "a"; }, false},
+        {"b a^k in b a*", b_then_as, [](const auto &a, const auto &, const auto &) { return "b" + a; }, true},
+        {"(ab)^k bb in (ab)*", abs, [](const auto &, const auto &, const auto &ab) { return ab + "bb"; }, false},
+        {"(ab)^k aa in (ab)*", abs, [](const auto &, const auto &, const auto &ab) { return ab + "aa"; }, false},
+        {"bb (ab)^k in (ab)*", abs, [](const auto &, const auto &, const auto &ab) { return "bb" + ab; }, false},
+    };
+    for (std::size_t k : {std::size_t{1}, std::size_t{100}, std::size_t{1000}, std::size_t{16000}, kWindow - 2}) {
+        for (const Case &c : cases) {
+            const std::string pattern = c.pattern(repeat("a", k), repeat("b", k), repeat("ab", 2 * k));
+            SCOPED_TRACE(std::string(c.name) + " with k = " + std::to_string(k));
+            const Text t = Text::raw(c.text), p = Text::raw(pattern);
+            const int16_t expected = c.found_at_start && pattern.size() <= kWindow ? 1 : 0;
+            auto best = std::chrono::steady_clock::duration::max();
+            for (int run = 0; run < 3; ++run) {
+                const auto began = std::chrono::steady_clock::now();
+                const int16_t r = FindPrevInstr(t.data(), p.data(), INT16_MAX);
+                best = std::min(best, std::chrono::steady_clock::now() - began);
+                ASSERT_EQ(r, expected);
+            }
+            EXPECT_LT(best, std::chrono::milliseconds(50));
+        }
     }
 }
 

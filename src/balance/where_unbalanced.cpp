@@ -6,25 +6,35 @@
 
 using namespace tagweft::model;
 
-extern "C" int16_t TAGWEFT_CALL WhereUnBalanced(const unsigned char *strng, int16_t start, int16_t end)
-{
-    // Per marker code: whether a start marker of that code is open, and the
-    // index where it was opened most recently. Only codes 1 to 7 are set.
+namespace {
+
+// The starts that marker 31 closes.
+constexpr ByteSet link_starts = ByteSet::where([](byte b) { return closes(kLinkEnd, b); });
+
+constexpr ByteSet link_family = link_starts | ByteSet::of(kLinkEnd);
+
+// The three pairings the markers fall into: font changes and indents are each
+// tracked on their own, the link and bitmap starts on one stack that 31 pops.
+enum Pairing { kFont, kIndent, kLinks };
+constexpr DepthPairs pairings({ByteSet::of(kFontStart), ByteSet::of(kIndentStart), link_starts},
+                               {ByteSet::of(kFontEnd), ByteSet::of(kIndentEnd), ByteSet::of(kLinkEnd)});
+
+// The working tables of one call. LogicTable[c] is 1 while a start marker c
+// is open and LogicPos[c] the index where it was opened most recently (only
+// codes 1 to 7 are ever set); Last31Marker holds the open link and bitmap
+// starts, latest on top. A code already open is reported before it could be
+// pushed again, so each of the five codes stands there at most once and the
+// stack never overflows.
+struct Tables {
     std::array<byte, 32> LogicTable{};
     std::array<int16_t, 32> LogicPos{};
-    // The open link and bitmap starts, which 31 closes, latest on top. A code
-    // already open is reported before it could be pushed again, so each of
-    // the five codes stands here at most once and the stack never overflows.
     std::array<byte, 20> Last31Marker{};
     int Last31Pointer = 0;
 
-    // 0-based indices [start, end), ending early at the terminator; a
-    // negative start is taken as 0.
-    const int n = prefix_length(strng, end);
-    const int s = start < 0 ? 0 : start;
-
-    for (int i = find_first(strng, s, n, markers_all); i < n; i = find_first(strng, i + 1, n, markers_all)) {
-        const byte c = strng[i];
+    // One marker c at index i by the pairing rules: -1 when it keeps the
+    // balance, otherwise the index to report.
+    int step(byte c, int i)
+    {
         if (is_start_marker(c)) {
             // A second start of a code still open: the earlier one is at
             // fault. Font changes and indents are tracked apart from the
@@ -33,27 +43,82 @@ extern "C" int16_t TAGWEFT_CALL WhereUnBalanced(const unsigned char *strng, int1
                 return LogicPos[c];
             LogicTable[c] = 1;
             LogicPos[c] = static_cast<int16_t>(i);
-            if (closes(kLinkEnd, c))
+            if (link_starts.contains(c))
                 Last31Marker[Last31Pointer++] = c;
-        } else if (c == kLinkEnd) {
-            if (Last31Pointer == 0)
-                return static_cast<int16_t>(i);
-            LogicTable[Last31Marker[--Last31Pointer]] = 0;
-        } else if (c == kFontEnd) {
-            if (LogicTable[kFontStart] == 0)
-                return static_cast<int16_t>(i);
-            LogicTable[kFontStart] = 0;
-        } else { // kIndentEnd
-            if (LogicTable[kIndentStart] == 0)
-                return static_cast<int16_t>(i);
-            LogicTable[kIndentStart] = 0;
+            return -1;
         }
+        if (c == kLinkEnd) {
+            if (Last31Pointer == 0)
+                return i;
+            LogicTable[Last31Marker[--Last31Pointer]] = 0;
+            return -1;
+        }
+        const byte opened_by = c == kFontEnd ? kFontStart : kIndentStart;
+        if (LogicTable[opened_by] == 0)
+            return i;
+        LogicTable[opened_by] = 0;
+        return -1;
+    }
+
+    // The state after a stretch [from, to) in which every pairing only
+    // alternated between 0 and 1 open, ending with `depth` open: whatever
+    // is open at its end was opened by the last start of its pairing there.
+    void take_stretch(const byte *s, int from, int to, const int (&depth)[DepthPairs::kCount])
+    {
+        for (const Pairing k : {kFont, kIndent}) {
+            const byte code = k == kFont ? kFontStart : kIndentStart;
+            LogicTable[code] = static_cast<byte>(depth[k]);
+            if (depth[k] == 1)
+                if (const int at = find_last(s, from, to, pairings.opens[k]); at >= from)
+                    LogicPos[code] = static_cast<int16_t>(at);
+        }
+        const int last = find_last(s, from, to, link_family);
+        if (last < from)
+            return; // nothing of the stack's happened in the stretch
+        if (Last31Pointer == 1)
+            LogicTable[Last31Marker[0]] = 0;
+        Last31Pointer = 0;
+        if (depth[kLinks] == 1) { // then the last of the stack's markers opened
+            Last31Marker[Last31Pointer++] = s[last];
+            LogicTable[s[last]] = 1;
+            LogicPos[s[last]] = static_cast<int16_t>(last);
+        }
+    }
+};
+
+} // namespace
+
+extern "C" int16_t TAGWEFT_CALL WhereUnBalanced(const unsigned char *strng, int16_t start, int16_t end)
+{
+    // 0-based indices [start, end), ending early at the terminator; a
+    // negative start is taken as 0.
+    const int n = prefix_length(strng, end);
+    Tables t;
+
+    // While no more than one link or bitmap start is open, each pairing can
+    // only alternate between none and one open, and the scan can take a
+    // whole stretch at once up to the first marker that would break that.
+    // That marker, and every marker while starts nest deeper, goes by the
+    // rules one at a time.
+    for (int i = start < 0 ? 0 : start; i < n; ++i) {
+        if (t.Last31Pointer <= 1) {
+            int depth[DepthPairs::kCount] = {t.LogicTable[kFontStart], t.LogicTable[kIndentStart], t.Last31Pointer};
+            const int stop = find_first_depth_break(strng, i, n, pairings, depth);
+            t.take_stretch(strng, i, stop, depth);
+            i = stop;
+        } else {
+            i = find_first(strng, i, n, markers_all);
+        }
+        if (i >= n)
+            break;
+        if (const int at = t.step(strng[i], i); at >= 0)
+            return static_cast<int16_t>(at);
     }
 
     // Left open at the end: the lowest code is reported, not the earliest.
     for (int c = 0; c <= kIndentStart; ++c)
-        if (LogicTable[c] != 0)
-            return LogicPos[c];
+        if (t.LogicTable[c] != 0)
+            return t.LogicPos[c];
     return -1;
 }
 TAGWEFT_EXPORT_ALIAS(WhereUnBalanced, WHEREUNBALANCED)

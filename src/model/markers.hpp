@@ -34,6 +34,18 @@ inline constexpr byte kSpace = 32;
 // one load. Sets are built at compile time from the NUL-terminated list of
 // their members, the form in which the fixed sets are given; the terminator
 // itself is never a member.
+//
+// Each set also keeps itself as at most ByteRanges::kMax ranges of
+// consecutive values (or the complement's ranges, when those are fewer): the
+// form in which the vector scans test 16 or 32 bytes at a time.
+struct ByteRanges {
+    static constexpr int kMax = 4;
+    int count = 0;           // the number of ranges; -1 when neither the set nor its complement fits
+    bool complement = false; // the ranges are those of the bytes not in the set
+    std::array<byte, kMax> lo{};
+    std::array<byte, kMax> span{}; // range k is lo[k] .. lo[k] + span[k]
+};
+
 class ByteSet {
 public:
     constexpr ByteSet() = default;
@@ -42,6 +54,7 @@ public:
     {
         for (; *members != '\0'; ++members)
             table_[static_cast<byte>(*members)] = true;
+        find_ranges();
     }
 
     static constexpr ByteSet range(byte lo, byte hi)
@@ -49,6 +62,17 @@ public:
         ByteSet s;
         for (int b = lo; b <= hi; ++b)
             s.table_[b] = true;
+        s.find_ranges();
+        return s;
+    }
+
+    // The set of one byte value, cheap enough to make at run time.
+    static constexpr ByteSet of(byte value)
+    {
+        ByteSet s;
+        s.table_[value] = true;
+        s.ranges_.count = 1;
+        s.ranges_.lo[0] = value;
         return s;
     }
 
@@ -59,29 +83,87 @@ public:
         ByteSet s;
         for (int b = 1; b < 256; ++b)
             s.table_[b] = pred(static_cast<byte>(b));
+        s.find_ranges();
         return s;
     }
 
     constexpr bool contains(byte b) const { return table_[b]; }
 
+    constexpr const ByteRanges &ranges() const { return ranges_; }
+
     constexpr ByteSet operator|(const ByteSet &other) const
     {
-        ByteSet s;
-        for (int b = 0; b < 256; ++b)
-            s.table_[b] = table_[b] || other.table_[b];
-        return s;
+        return where([this, &other](byte b) { return contains(b) || other.contains(b); });
     }
 
     constexpr ByteSet without(const ByteSet &other) const
     {
-        ByteSet s;
-        for (int b = 0; b < 256; ++b)
-            s.table_[b] = table_[b] && !other.table_[b];
-        return s;
+        return where([this, &other](byte b) { return contains(b) && !other.contains(b); });
     }
 
 private:
+    // The runs of members, or of non-members when the members need more.
+    constexpr void find_ranges()
+    {
+        ranges_ = runs(false);
+        if (ranges_.count < 0)
+            ranges_ = runs(true);
+    }
+
+    constexpr ByteRanges runs(bool complement) const
+    {
+        ByteRanges r;
+        r.complement = complement;
+        for (int b = 0; b < 256;) {
+            if (table_[b] == complement) {
+                ++b;
+                continue;
+            }
+            int end = b;
+            while (end + 1 < 256 && table_[end + 1] != complement)
+                ++end;
+            if (r.count == ByteRanges::kMax)
+                return ByteRanges{-1, complement, {}, {}};
+            r.lo[r.count] = static_cast<byte>(b);
+            r.span[r.count] = static_cast<byte>(end - b);
+            ++r.count;
+            b = end + 1;
+        }
+        return r;
+    }
+
     std::array<bool, 256> table_{};
+    ByteRanges ranges_{};
+};
+
+// Pairs of byte sets, each a set of opens with the set of closes that close
+// them, scanned together for where their nesting breaks (scan.hpp). Besides
+// the sets it keeps each pair's step at every byte below 32 (+1 at an open,
+// -1 at a close), which vector scans look up when every member is below 32.
+struct DepthPairs {
+    static constexpr int kCount = 3;
+
+    constexpr DepthPairs(const ByteSet (&opens_)[kCount], const ByteSet (&closes_)[kCount])
+    {
+        for (int k = 0; k < kCount; ++k) {
+            opens[k] = opens_[k];
+            closes[k] = closes_[k];
+        }
+        all = opens[0] | opens[1] | opens[2] | closes[0] | closes[1] | closes[2];
+        below_32 = all.ranges().count > 0 && !all.ranges().complement;
+        for (int b = 32; b < 256; ++b)
+            below_32 = below_32 && !all.contains(static_cast<byte>(b));
+        for (int k = 0; k < kCount; ++k)
+            for (int b = 0; b < 32; ++b)
+                steps[k][b] = static_cast<std::int8_t>(opens[k].contains(static_cast<byte>(b)) -
+                                                       closes[k].contains(static_cast<byte>(b)));
+    }
+
+    ByteSet opens[kCount];
+    ByteSet closes[kCount];
+    ByteSet all;           // every member of every set
+    bool below_32 = false; // every member is below 32
+    std::array<std::array<std::int8_t, 32>, kCount> steps{};
 };
 
 // The markers and their roles.
@@ -170,5 +252,7 @@ static_assert(!punctuation.contains(127) && !white_space.contains(233) && !lette
 static_assert(kind_of(5) == 4 && kind_of(6) == 4 && kind_of(7) == 7);
 static_assert(end_marker_of_kind(4) == 31 && end_marker_of_kind(5) == 0);
 static_assert(closes(31, 6) && closes(28, 3) && closes(29, 7) && !closes(31, 3));
+static_assert(markers_all.ranges().count == 3 && !markers_all.ranges().complement);
+static_assert(letter_or_digit.ranges().count == 3);
 
 } // namespace tagweft::model

@@ -5,9 +5,9 @@
 using namespace tagweft::model;
 
 namespace {
-// The bytes the enclosing scan acts on: the starts it can report and the two
-// end markers that cancel them. Markers 3 and 28 are left to the font scan.
-constexpr ByteSet enclosing = get_markers::delimits | ByteSet{"\35\37"};
+// The end markers that cancel the starts of the enclosing scan. Markers 3 and
+// 28 are left to the font scan.
+constexpr ByteSet cancelling_ends{"\35\37"}; // 29, 31
 } // namespace
 
 extern "C" int16_t TAGWEFT_CALL GetMarkers(const unsigned char *strng, int16_t start, int16_t *TextType,
@@ -17,20 +17,8 @@ extern "C" int16_t TAGWEFT_CALL GetMarkers(const unsigned char *strng, int16_t s
 
     // Enclosing scan: each 29 or 31 cancels one start marker further back,
     // whatever its kind; the first start marker left over is reported.
-    int text_type = 0;
-    int pending_ends = 0; // AccumultedEndMarkers
-    for (int i = find_last(strng, 0, n, enclosing); i >= 0; i = find_last(strng, 0, i, enclosing)) {
-        const byte b = strng[i];
-        if (get_markers::delimits.contains(b)) {
-            if (pending_ends == 0) {
-                text_type = b;
-                break;
-            }
-            --pending_ends;
-        } else {
-            ++pending_ends;
-        }
-    }
+    const int i = find_last_unmatched(strng, 0, n, get_markers::delimits, cancelling_ends);
+    const int text_type = i >= 0 ? strng[i] : 0;
 
     // Font scan over the whole prefix.
     const int font_start = count_byte(strng, 0, n, kFontStart);

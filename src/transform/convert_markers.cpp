@@ -21,10 +21,7 @@ extern "C" int16_t TAGWEFT_CALL ConvertMarkers(unsigned char *strng, int16_t Whi
     const int n = text_length(strng);
 
     // The WhichMarker-th start byte.
-    int count = 0;
-    int i = find_first_byte(strng, 0, n, S);
-    while (i < n && ++count < WhichMarker)
-        i = find_first_byte(strng, i + 1, n, S);
+    const int i = find_nth(strng, 0, n, ByteSet::of(S), WhichMarker);
     if (i == n)
         return -1;
 

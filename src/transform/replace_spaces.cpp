@@ -15,9 +15,7 @@ extern "C" int16_t TAGWEFT_CALL ReplaceSpaces(unsigned char *strng)
     if (strng == nullptr)
         return 0;
 
-    const int n = text_length(strng);
-    for (int i = find_first(strng, 0, n, replaced); i < n; i = find_first(strng, i + 1, n, replaced))
-        strng[i] = kReplacement;
+    replace_members(strng, 0, text_length(strng), replaced, kReplacement);
     return 0;
 }
 TAGWEFT_EXPORT_ALIAS(ReplaceSpaces, REPLACESPACES)

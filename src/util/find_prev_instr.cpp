@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "frame/export.hpp"
+#include "model/substring.hpp"
 #include "model/text.hpp"
 
 using namespace tagweft::model;
@@ -9,7 +10,9 @@ extern "C" int16_t TAGWEFT_CALL FindPrevInstr(const unsigned char *strng, const 
                                               int16_t start)
 {
     const int limit = text_length(strng);
-    const std::size_t m = std::strlen(reinterpret_cast<const char *>(strng2));
+    // A search string longer than the text never occurs in it, so it is read
+    // no further than one byte past the text's length.
+    const std::size_t m = strnlen(reinterpret_cast<const char *>(strng2), static_cast<std::size_t>(limit) + 1);
 
     // The occurrences are those at every index k with k + m <= limit, taken
     // in order; the answer is the last one whose position k + 1 lies before
@@ -29,14 +32,13 @@ extern "C" int16_t TAGWEFT_CALL FindPrevInstr(const unsigned char *strng, const 
     if (m > static_cast<std::size_t>(limit))
         return 0;
 
-    // A non-empty occurrence never begins past limit - m, so the search
-    // cannot run off the text. Candidates are tried from the highest
-    // admissible index down; the first match is the last occurrence.
+    // An admissible occurrence begins at index start - 2 or lower and ends
+    // within the text, so it lies in the first min(limit, start - 2 + m)
+    // bytes: the last occurrence there is the answer.
     const int len = static_cast<int>(m);
-    const int highest = limit - len < start - 2 ? limit - len : start - 2;
-    for (int k = highest; k >= 0; --k)
-        if (std::memcmp(strng + k, strng2, m) == 0)
-            return static_cast<int16_t>(k + 1);
-    return 0;
+    const int prefix = limit < start - 2 + len ? limit : start - 2 + len;
+    if (prefix < len)
+        return 0;
+    return static_cast<int16_t>(find_last_substring(strng, prefix, strng2, len) + 1);
 }
 TAGWEFT_EXPORT_ALIAS(FindPrevInstr, FINDPREVINSTR)

@@ -1,0 +1,176 @@
+// Substring search from the end of a text: the last place where a pattern
+// occurs, in time linear in the lengths of text and pattern whatever they
+// hold, with no allocation and without reading outside either.
+//
+// The last occurrence in a text is the first occurrence of the reversed
+// pattern in the reversed text, so the search runs the Two-Way algorithm
+// (Crochemore and Perrin) forwards over both strings read back to front.
+// Two-Way splits the pattern at a critical factorisation x = u v, compares v
+// left to right and then u right to left, and shifts the pattern by amounts
+// that its period guarantees skip no occurrence; where the pattern is
+// periodic it remembers how much of the pattern is already known to match
+// after a shift and does not compare those bytes again. Finding the
+// factorisation takes O(m) steps and the search O(n) comparisons.
+//
+// Before each fresh attempt the window is moved on to the next place where
+// the pattern's rarest byte lines up with the same byte in the text, found
+// with the scanning layer's find_last (vectorised on long ranges). On topic
+// text, where most windows fail on that byte, the search is little more than
+// one scan for one byte. The jump only skips windows that cannot match, and
+// the bytes it reads lie in the stretch the window moves over, so the bound
+// stays linear.
+#pragma once
+
+#include <array>
+
+#include "markers.hpp"
+#include "scan.hpp"
+
+namespace tagweft::model {
+namespace { // as the scans it uses: a copy in every compilation
+
+namespace substring_detail {
+
+// A string read from its last byte backwards: r[i] is the byte i places
+// before `last`.
+struct Reversed {
+    const byte *last;
+    byte operator[](int i) const { return *(last - i); }
+};
+
+// How rare a byte is taken to be in topic text, higher being rarer: space,
+// then lower-case letters from the most to the least frequent in English,
+// then capitals and digits, then everything else (marker codes, control
+// bytes, punctuation, bytes above 127). Only speed depends on it.
+inline constexpr std::array<byte, 256> kRarity = [] {
+    std::array<byte, 256> r{};
+    r.fill(40);
+    for (int b = 'A'; b <= 'Z'; ++b)
+        r[static_cast<std::size_t>(b)] = 30;
+    for (int b = '0'; b <= '9'; ++b)
+        r[static_cast<std::size_t>(b)] = 30;
+    const char *const letters = "etaoinshrdlcumwfgypbvkjxqz";
+    for (int i = 0; letters[i] != '\0'; ++i)
+        r[static_cast<byte>(letters[i])] = static_cast<byte>(1 + i);
+    r[static_cast<byte>(' ')] = 0;
+    return r;
+}();
+
+// The lexicographically largest suffix of x[0..m) (m >= 1), with byte order
+// given by `before`, and the smallest period of that suffix.
+struct MaximalSuffix {
+    int start;
+    int period;
+};
+
+// One pass: `best` is the start of the largest suffix seen so far and
+// x[best..j + k) has period p. The challenger, the suffix at j, agrees with
+// the one at best for k bytes; at the first byte where they differ either
+// the challenger is smaller, and then every suffix starting up to j + k is
+// too, the stretch x[best..j + k] becoming one period, or it is larger and
+// takes best's place.
+template <class Before>
+MaximalSuffix maximal_suffix(Reversed x, int m, Before before)
+{
+    int best = 0, j = 1, k = 0, p = 1;
+    while (j + k < m) {
+        const byte a = x[best + k], b = x[j + k];
+        if (a == b) {
+            if (++k == p) { // one more whole period: the challenger moves on by it
+                j += p;
+                k = 0;
+            }
+        } else if (before(b, a)) {
+            j += k + 1;
+            k = 0;
+            p = j - best;
+        } else {
+            best = j;
+            j = best + 1;
+            k = 0;
+            p = 1;
+        }
+    }
+    return {best, p};
+}
+
+} // namespace substring_detail
+
+// The largest k with k + m <= n and text[k..k + m) == pattern[0..m), or -1
+// when there is none (n when m is 0). Reads only text[0..n) and
+// pattern[0..m).
+inline int find_last_substring(const byte *text, int n, const byte *pattern, int m)
+{
+    using namespace substring_detail;
+    if (m == 0)
+        return n;
+    if (m > n)
+        return -1;
+    if (m == 1)
+        return find_last(text, 0, n, ByteSet::of(pattern[0]));
+
+    const Reversed x{pattern + m - 1}, y{text + n - 1};
+
+    // The critical factorisation x = x[0..ell) x[ell..m): of the maximal
+    // suffixes under the byte order and under its reverse, the shorter one
+    // starts at a critical position. cut.period is the period of that
+    // suffix, the right part.
+    const MaximalSuffix up = maximal_suffix(x, m, [](byte a, byte b) { return a < b; });
+    const MaximalSuffix down = maximal_suffix(x, m, [](byte a, byte b) { return a > b; });
+    const MaximalSuffix &cut = up.start > down.start ? up : down;
+    const int ell = cut.start;
+
+    // When x[0..ell) recurs one period on, the whole pattern has the right
+    // part's period: after a mismatch in the left part the window moves on
+    // by one period, and the pattern's first m - period bytes are then known
+    // to match. Otherwise no occurrence begins within max(ell, m - ell) past
+    // such a window, and it moves on by one more than that.
+    bool periodic = true;
+    for (int i = 0; i < ell && periodic; ++i)
+        periodic = x[i] == x[i + cut.period];
+    const int shift = periodic ? cut.period : (ell > m - ell ? ell : m - ell) + 1;
+
+    // The rarest byte of the pattern, at reversed index d: window j can
+    // only match where y[j + d] == x[d], that is text[n - 1 - j - d].
+    int d = 0;
+    for (int i = 1; i < m; ++i)
+        if (kRarity[x[i]] > kRarity[x[d]])
+            d = i;
+    const ByteSet rare = ByteSet::of(x[d]);
+    const int lowest = m - 1 - d; // the text index of that byte in the last window
+
+    int j = 0, memory = 0;
+    while (j <= n - m) {
+        if (memory == 0 && y[j + d] != x[d]) {
+            // Window j cannot match: on to the first later one that can,
+            // the last byte before text[n - 1 - j - d] equal to x[d].
+            const int r = find_last(text, lowest, n - j - d - 1, rare);
+            if (r < lowest)
+                return -1;
+            j = n - 1 - d - r;
+        }
+        // The right part, left to right, from the first byte not known.
+        int i = ell > memory ? ell : memory;
+        while (i < m && x[i] == y[j + i])
+            ++i;
+        if (i < m) {
+            j += i - ell + 1;
+            memory = 0;
+            continue;
+        }
+        // The left part, right to left, down to the bytes already known
+        // (which may cover all of it).
+        i = ell;
+        while (i > memory && x[i - 1] == y[j + i - 1])
+            --i;
+        if (i <= memory)
+            return n - m - j;
+        j += shift;
+        if (periodic)
+            memory = m - shift;
+    }
+    return -1;
+}
+
+} // namespace
+} // namespace tagweft::model

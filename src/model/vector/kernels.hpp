@@ -1,0 +1,584 @@
+// The vector scanning kernels, written once over a vector type V and compiled
+// once per instruction set: sse2.cpp and avx2.cpp include this header with
+// their own compiler flags. Everything here is in an unnamed namespace, so
+// that the two compilations never stand for one another at link time.
+//
+// V provides: reg, kWidth (bytes per register), kAllLanes (the bits of every
+// lane), kHasShuffle (whether shuffle(v, index), a byte shuffle of 16-byte
+// registers, half(v, k), the k-th 16 bytes of a register, and table16 and
+// lookup, a 16-entry table indexed by each lane's low nibble, exist),
+// load/store (unaligned), set1, zero, ones, sub, add, min_u8 (unsigned), eq,
+// gt (signed), bit_or, bit_and, bit_andnot(a, b) = ~a & b, bit_xor, bits
+// (one bit per byte lane, lane 0 lowest), sum_bytes (the sum of the unsigned
+// byte lanes), prefix_sums and suffix_sums (of signed byte lanes, from lane 0
+// up and from the last lane down), and first_lane and last_lane (as signed
+// bytes).
+//
+// Every load lies wholly inside [from, to): a range is covered by whole
+// registers from its start and, where it does not divide evenly, by one more
+// register that ends exactly at `to` and overlaps the one before it, or by a
+// byte-by-byte loop when the range is shorter than one register.
+#pragma once
+
+#include <emmintrin.h>
+
+#include <cstdint>
+#include <utility>
+
+#include "model/markers.hpp"
+#include "model/scalar.hpp"
+
+namespace tagweft::model::vector::kernel {
+namespace {
+
+inline int lowest_bit(std::uint32_t bits) { return __builtin_ctz(bits); }
+inline int highest_bit(std::uint32_t bits) { return 31 - __builtin_clz(bits); }
+
+// The bits of lanes `first` and above.
+inline std::uint32_t lanes_from(int first) { return first >= 32 ? 0 : ~std::uint32_t{0} << first; }
+
+inline int count_bits(std::uint32_t x)
+{
+    x = x - ((x >> 1) & 0x55555555u);
+    x = (x & 0x33333333u) + ((x >> 2) & 0x33333333u);
+    x = (x + (x >> 4)) & 0x0F0F0F0Fu;
+    return static_cast<int>((x * 0x01010101u) >> 24);
+}
+
+// SSE2, 16 bytes at a time. The AVX2 compilation uses it too, for the
+// kernels that work on 16-byte halves.
+struct Sse2 {
+    using reg = __m128i;
+    static constexpr int kWidth = 16;
+    static constexpr std::uint32_t kAllLanes = 0xFFFF;
+    static constexpr bool kHasShuffle = false;
+    static reg load(const byte *p) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)); }
+    static void store(byte *p, reg v) { _mm_storeu_si128(reinterpret_cast<__m128i *>(p), v); }
+    static reg set1(int b) { return _mm_set1_epi8(static_cast<char>(b)); }
+    static reg zero() { return _mm_setzero_si128(); }
+    static reg ones() { return _mm_set1_epi8(-1); }
+    static reg sub(reg a, reg b) { return _mm_sub_epi8(a, b); }
+    static reg add(reg a, reg b) { return _mm_add_epi8(a, b); }
+    static reg min_u8(reg a, reg b) { return _mm_min_epu8(a, b); }
+    static reg eq(reg a, reg b) { return _mm_cmpeq_epi8(a, b); }
+    static reg gt(reg a, reg b) { return _mm_cmpgt_epi8(a, b); }
+    static reg bit_or(reg a, reg b) { return _mm_or_si128(a, b); }
+    static reg bit_and(reg a, reg b) { return _mm_and_si128(a, b); }
+    static reg bit_andnot(reg a, reg b) { return _mm_andnot_si128(a, b); }
+    static reg bit_xor(reg a, reg b) { return _mm_xor_si128(a, b); }
+    static std::uint32_t bits(reg m) { return static_cast<std::uint32_t>(_mm_movemask_epi8(m)); }
+    static std::uint64_t sum_bytes(reg v)
+    {
+        const __m128i sums = _mm_sad_epu8(v, _mm_setzero_si128());
+        return static_cast<std::uint64_t>(_mm_cvtsi128_si64(sums)) +
+               static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+    }
+    // Each lane plus the lanes above it.
+    static reg suffix_sums(reg v)
+    {
+        v = _mm_add_epi8(v, _mm_srli_si128(v, 1));
+        v = _mm_add_epi8(v, _mm_srli_si128(v, 2));
+        v = _mm_add_epi8(v, _mm_srli_si128(v, 4));
+        return _mm_add_epi8(v, _mm_srli_si128(v, 8));
+    }
+    // Each lane plus the lanes below it.
+    static reg prefix_sums(reg v)
+    {
+        v = _mm_add_epi8(v, _mm_slli_si128(v, 1));
+        v = _mm_add_epi8(v, _mm_slli_si128(v, 2));
+        v = _mm_add_epi8(v, _mm_slli_si128(v, 4));
+        return _mm_add_epi8(v, _mm_slli_si128(v, 8));
+    }
+    // Lane 0 and lane 15 as signed bytes.
+    static int first_lane(reg v) { return static_cast<std::int8_t>(_mm_cvtsi128_si32(v) & 0xFF); }
+    static int last_lane(reg v) { return static_cast<std::int8_t>(_mm_extract_epi16(v, 7) >> 8); }
+};
+
+// A set's ranges held in registers: a byte b is in range k when b - lo[k],
+// taken modulo 256, is at most span[k]. N = 0 stands for a set of one value,
+// tested with a single comparison; Flip for a set held by its complement.
+template <class V, int N, bool Flip>
+struct Matcher {
+    explicit Matcher(const ByteRanges &r)
+    {
+        for (int k = 0; k < (N == 0 ? 1 : N); ++k) {
+            lo[k] = V::set1(r.lo[k]);
+            span[k] = V::set1(r.span[k]);
+        }
+    }
+
+    // 0xFF in the lanes whose byte is a member of the set, 0 elsewhere.
+    typename V::reg match(typename V::reg v) const
+    {
+        typename V::reg m;
+        if constexpr (N == 0) {
+            m = V::eq(v, lo[0]);
+        } else {
+            m = V::zero();
+            for (int k = 0; k < N; ++k) {
+                const typename V::reg t = V::sub(v, lo[k]);
+                m = V::bit_or(m, V::eq(V::min_u8(t, span[k]), t));
+            }
+        }
+        if constexpr (Flip)
+            m = V::bit_xor(m, V::ones());
+        return m;
+    }
+
+    std::uint32_t bits(const byte *p) const { return V::bits(match(V::load(p))); }
+
+    typename V::reg lo[N == 0 ? 1 : N], span[N == 0 ? 1 : N];
+};
+
+// Calls f with the Matcher for the set's ranges.
+template <class V, class F>
+auto with_matcher(const ByteSet &set, F &&f)
+{
+    const ByteRanges &r = set.ranges();
+    if (r.complement) {
+        switch (r.count) {
+        case 1:
+            return f(Matcher<V, 1, true>(r));
+        case 2:
+            return f(Matcher<V, 2, true>(r));
+        case 3:
+            return f(Matcher<V, 3, true>(r));
+        default:
+            return f(Matcher<V, 4, true>(r));
+        }
+    }
+    switch (r.count) {
+    case 1:
+        if (r.span[0] == 0)
+            return f(Matcher<V, 0, false>(r));
+        return f(Matcher<V, 1, false>(r));
+    case 2:
+        return f(Matcher<V, 2, false>(r));
+    case 3:
+        return f(Matcher<V, 3, false>(r));
+    default:
+        return f(Matcher<V, 4, false>(r));
+    }
+}
+
+// A Matcher for sets whose ranges are only known at run time, for the kernels
+// that test several sets at once: one instantiation serves every set.
+template <class V>
+struct AnyMatcher {
+    explicit AnyMatcher(const ByteRanges &r) : count(r.count)
+    {
+        for (int k = 0; k < ByteRanges::kMax; ++k) {
+            lo[k] = V::set1(r.lo[k]);
+            span[k] = V::set1(r.span[k]);
+        }
+        flip = r.complement ? V::ones() : V::zero();
+    }
+
+    typename V::reg match(typename V::reg v) const
+    {
+        typename V::reg m = V::zero();
+        for (int k = 0; k < count; ++k) {
+            const typename V::reg t = V::sub(v, lo[k]);
+            m = V::bit_or(m, V::eq(V::min_u8(t, span[k]), t));
+        }
+        return V::bit_xor(m, flip);
+    }
+
+    int count;
+    typename V::reg lo[ByteRanges::kMax], span[ByteRanges::kMax], flip;
+};
+
+template <class V>
+int find_first(const byte *s, int from, int to, const ByteSet &set)
+{
+    constexpr int W = V::kWidth;
+    if (to - from < W)
+        return scalar::find_first(s, from, to, set);
+    return with_matcher<V>(set, [&](const auto &m) {
+        int i = from;
+        // Two registers a step, tested together: one branch per 2W bytes.
+        for (; i + 2 * W <= to; i += 2 * W) {
+            const typename V::reg a = m.match(V::load(s + i)), b = m.match(V::load(s + i + W));
+            if (V::bits(V::bit_or(a, b)) != 0) {
+                if (const std::uint32_t bits = V::bits(a))
+                    return i + lowest_bit(bits);
+                return i + W + lowest_bit(V::bits(b));
+            }
+        }
+        for (; i + W <= to; i += W)
+            if (const std::uint32_t b = m.bits(s + i))
+                return i + lowest_bit(b);
+        // The last register ends at `to`; the lanes it shares with the one
+        // before hold no member, or the loop would have returned.
+        if (i < to)
+            if (const std::uint32_t b = m.bits(s + to - W))
+                return to - W + lowest_bit(b);
+        return to;
+    });
+}
+
+template <class V>
+int find_last(const byte *s, int from, int to, const ByteSet &set)
+{
+    constexpr int W = V::kWidth;
+    if (to - from < W)
+        return scalar::find_last(s, from, to, set);
+    return with_matcher<V>(set, [&](const auto &m) {
+        int i = to;
+        for (; i - 2 * W >= from; i -= 2 * W) {
+            const typename V::reg a = m.match(V::load(s + i - 2 * W)), b = m.match(V::load(s + i - W));
+            if (V::bits(V::bit_or(a, b)) != 0) {
+                if (const std::uint32_t bits = V::bits(b))
+                    return i - W + highest_bit(bits);
+                return i - 2 * W + highest_bit(V::bits(a));
+            }
+        }
+        for (; i - W >= from; i -= W)
+            if (const std::uint32_t b = m.bits(s + i - W))
+                return i - W + highest_bit(b);
+        if (i > from)
+            if (const std::uint32_t b = m.bits(s + from))
+                return from + highest_bit(b);
+        return from - 1;
+    });
+}
+
+template <class V>
+int count_in(const byte *s, int from, int to, const ByteSet &set)
+{
+    constexpr int W = V::kWidth;
+    if (to - from < W)
+        return scalar::count_in(s, from, to, set);
+    return with_matcher<V>(set, [&](const auto &m) {
+        // Each matching lane subtracts -1 from its byte counter. Two sets of
+        // counters take alternate registers, so that the additions do not
+        // wait on one another, and are added up at least every 255 steps,
+        // before any can overflow.
+        std::uint64_t total = 0;
+        int i = from;
+        while (i + 2 * W <= to) {
+            const int steps = (to - i) / (2 * W) < 255 ? (to - i) / (2 * W) : 255;
+            typename V::reg even = V::zero(), odd = V::zero();
+            for (int k = 0; k < steps; ++k, i += 2 * W) {
+                even = V::sub(even, m.match(V::load(s + i)));
+                odd = V::sub(odd, m.match(V::load(s + i + W)));
+            }
+            total += V::sum_bytes(even) + V::sum_bytes(odd);
+        }
+        if (i + W <= to) {
+            total += V::sum_bytes(V::sub(V::zero(), m.match(V::load(s + i))));
+            i += W;
+        }
+        if (i < to) // the lanes of the last register not counted yet
+            total += static_cast<std::uint64_t>(count_bits(m.bits(s + to - W) & lanes_from(W - (to - i))));
+        return static_cast<int>(total);
+    });
+}
+
+// The index of the n-th member (n from 1) in [from, to), or `to`.
+template <class V>
+int find_nth(const byte *s, int from, int to, const ByteSet &set, int n)
+{
+    constexpr int W = V::kWidth;
+    auto nth_bit = [](std::uint32_t b, int k) { // the k-th set bit, k from 1
+        while (--k > 0)
+            b &= b - 1;
+        return lowest_bit(b);
+    };
+    if (n < 1 || to - from < W)
+        return scalar::find_nth(s, from, to, set, n);
+    return with_matcher<V>(set, [&](const auto &m) {
+        int i = from;
+        for (; i + W <= to; i += W) {
+            const std::uint32_t b = m.bits(s + i);
+            const int c = count_bits(b);
+            if (n <= c)
+                return i + nth_bit(b, n);
+            n -= c;
+        }
+        if (i < to) {
+            const std::uint32_t b = m.bits(s + to - W) & lanes_from(W - (to - i));
+            if (n <= count_bits(b))
+                return to - W + nth_bit(b, n);
+        }
+        return to;
+    });
+}
+
+// The shuffle that packs the bytes whose bits are set in an 8-bit mask to
+// the front of an 8-byte half, for left-packing with pshufb.
+struct PackTable {
+    constexpr PackTable()
+    {
+        for (int mask = 0; mask < 256; ++mask) {
+            int k = 0;
+            for (int lane = 0; lane < 8; ++lane)
+                if (mask & (1 << lane))
+                    index[mask][k++] = static_cast<byte>(lane);
+            for (; k < 8; ++k)
+                index[mask][k] = 0x80; // a lane that receives 0
+        }
+    }
+    byte index[256][8] = {};
+};
+inline constexpr PackTable kPack{};
+
+// Packs the bytes of a 16-byte register whose bits are set in `keep` to s +
+// out, with pshufb on each 8-byte half, and returns the new out. Each store
+// writes 8 bytes whatever it keeps, but never past out + 16.
+template <class V>
+int pack16(__m128i v, std::uint32_t keep, byte *s, int out)
+{
+    const std::uint32_t lo = keep & 0xFF, hi = (keep >> 8) & 0xFF;
+    std::uint64_t lo_index, hi_index;
+    __builtin_memcpy(&lo_index, kPack.index[lo], 8);
+    __builtin_memcpy(&hi_index, kPack.index[hi], 8);
+    const __m128i shuffle =
+        _mm_set_epi64x(static_cast<long long>(hi_index + 0x0808080808080808ull), static_cast<long long>(lo_index));
+    const __m128i packed = V::shuffle(v, shuffle);
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(s + out), packed);
+    out += count_bits(lo);
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(s + out), _mm_unpackhi_epi64(packed, packed));
+    return out + count_bits(hi);
+}
+
+// Removes the members from [from, to), moving the other bytes forward in
+// their order; returns the end of the bytes kept. The bytes before the first
+// member stay where they are; after it, a register that holds no member
+// moves as a whole, and one that does is packed 16 bytes at a time with a
+// byte shuffle where V has one (kHasShuffle), byte by byte where not. Every
+// store lies below the end of the register just loaded, so no byte is
+// overwritten before it has been read.
+//
+// The loop works on copies of its pointer, indices and matcher: byte stores
+// may alias anything in memory, and the copies keep them in registers.
+template <class V>
+int remove_members(byte *s, int from, int to, const ByteSet &set)
+{
+    constexpr int W = V::kWidth;
+    const int first = find_first<V>(s, from, to, set);
+    const auto [stop, out] = with_matcher<V>(set, [s, first, to](const auto &matcher) {
+        const auto m = matcher;
+        byte *const p = s;
+        int i = first, o = first;
+        for (; i + W <= to; i += W) {
+            const typename V::reg v = V::load(p + i);
+            const std::uint32_t keep = ~V::bits(m.match(v)) & V::kAllLanes;
+            if (keep == V::kAllLanes) {
+                V::store(p + o, v);
+                o += W;
+            } else if constexpr (V::kHasShuffle) {
+                for (int half = 0; half < W / 16; ++half)
+                    o = pack16<V>(V::half(v, half), keep >> (16 * half), p, o);
+            } else {
+                for (int k = 0; k < W; ++k) {
+                    p[o] = p[i + k];
+                    o += (keep >> k) & 1;
+                }
+            }
+        }
+        return std::pair{i, o};
+    });
+    return scalar::remove_members(s, stop, to, set, out);
+}
+
+template <class V>
+void replace_members(byte *s, int from, int to, const ByteSet &set, byte value)
+{
+    constexpr int W = V::kWidth;
+    if (to - from < W) {
+        scalar::replace_members(s, from, to, set, value);
+        return;
+    }
+    with_matcher<V>(set, [s, from, to, value](const auto &matcher) {
+        // Copies, which byte stores cannot alias (see remove_members).
+        const auto m = matcher;
+        byte *const p = s;
+        const typename V::reg with = V::set1(value);
+        auto replace = [&m, p, with](int at) {
+            const typename V::reg v = V::load(p + at);
+            const typename V::reg hit = m.match(v);
+            V::store(p + at, V::bit_or(V::bit_and(hit, with), V::bit_andnot(hit, v)));
+        };
+        int i = from;
+        for (; i + W <= to; i += W)
+            replace(i);
+        // Replacing twice gives what replacing once gives, so the last
+        // register may overlap the one before.
+        if (i < to)
+            replace(to - W);
+        return 0;
+    });
+}
+
+// Scanning back from to - 1, every close raises the count of closes pending
+// and every open lowers it while it is above 0: the index of the first open
+// met with no close pending, or from - 1. Within a register the count at each
+// lane is the count carried in plus the sum of +1 for each close and -1 for
+// each open from that lane up; the open sought is the highest lane where that
+// first goes below 0. Registers that hold neither opens nor closes are
+// passed over at once.
+template <class V>
+int find_last_unmatched(const byte *s, int from, int to, const ByteSet &opens, const ByteSet &closes)
+{
+    constexpr int W = V::kWidth;
+    const AnyMatcher<V> open(opens.ranges()), close(closes.ranges());
+    int pending = 0;
+    int i = to;
+    for (; i - W >= from; i -= W) {
+        const typename V::reg v = V::load(s + i - W);
+        const typename V::reg o = open.match(v), c = close.match(v);
+        if (V::bits(V::bit_or(o, c)) == 0)
+            continue;
+        // A match is -1, so c - o is minus each lane's step, and the suffix
+        // sums are minus the steps summed: pending + steps < 0 where they
+        // exceed pending. They lie in -W..W.
+        const typename V::reg sums = V::suffix_sums(V::sub(c, o));
+        if (pending < W)
+            if (const std::uint32_t below = V::bits(V::gt(sums, V::set1(pending))))
+                return i - W + highest_bit(below);
+        pending -= V::first_lane(sums);
+    }
+    return scalar::find_last_unmatched(s, from, i, opens, closes, pending);
+}
+
+// Scanning forward, each pairing's depth rises at its opens and falls at its
+// closes: the index of the first byte that would take one outside 0..1, or
+// `to`, with the depths as they are just before it. Within a register each
+// pairing's depth at a lane is the depth carried in plus the steps summed from
+// lane 0 up; registers that hold no member of any set are passed over.
+// Every depth must be 0 or 1 on entry.
+// Each pairing's step at every lane of a register: +1 at an open, -1 at a
+// close, 0 elsewhere, from matching each set...
+template <class V>
+struct MatchedSteps {
+    explicit MatchedSteps(const DepthPairs &p)
+        : open{AnyMatcher<V>(p.opens[0].ranges()), AnyMatcher<V>(p.opens[1].ranges()),
+               AnyMatcher<V>(p.opens[2].ranges())},
+          close{AnyMatcher<V>(p.closes[0].ranges()), AnyMatcher<V>(p.closes[1].ranges()),
+                AnyMatcher<V>(p.closes[2].ranges())}
+    {
+    }
+
+    void operator()(typename V::reg v, typename V::reg (&steps)[DepthPairs::kCount]) const
+    {
+        // A match is -1: close - open is +1 at an open, -1 at a close.
+        for (int k = 0; k < DepthPairs::kCount; ++k)
+            steps[k] = V::sub(close[k].match(v), open[k].match(v));
+    }
+
+    AnyMatcher<V> open[DepthPairs::kCount], close[DepthPairs::kCount];
+};
+
+// ... or, with a byte shuffle and sets of bytes below 32, looked up in the
+// pairs' tables of steps, 16 entries at a time.
+template <class V>
+struct LookedUpSteps {
+    explicit LookedUpSteps(const DepthPairs &p)
+    {
+        for (int k = 0; k < DepthPairs::kCount; ++k) {
+            low[k] = V::table16(p.steps[k].data());
+            high[k] = V::table16(p.steps[k].data() + 16);
+        }
+    }
+
+    void operator()(typename V::reg v, typename V::reg (&steps)[DepthPairs::kCount]) const
+    {
+        const typename V::reg nibble = V::bit_and(v, V::set1(0xF0));
+        const typename V::reg below_16 = V::eq(nibble, V::zero()), below_32 = V::eq(nibble, V::set1(0x10));
+        for (int k = 0; k < DepthPairs::kCount; ++k)
+            steps[k] = V::bit_or(V::bit_and(below_16, V::lookup(low[k], v)),
+                                 V::bit_and(below_32, V::lookup(high[k], v)));
+    }
+
+    typename V::reg low[DepthPairs::kCount], high[DepthPairs::kCount];
+};
+
+// Scanning forward, each pairing's depth rises at its opens and falls at its
+// closes: the index of the first byte that would take one outside 0..1, or
+// `to`, with the depths as they are just before it. Within a register each
+// pairing's depth at a lane is the depth carried in plus the steps summed from
+// lane 0 up; registers that hold no member of any set are passed over.
+// Every depth must be 0 or 1 on entry.
+template <class V, class Steps>
+int find_first_depth_break(const byte *s, int from, int to, const DepthPairs &p, int (&depth)[DepthPairs::kCount],
+                           const Steps steps_of)
+{
+    constexpr int W = V::kWidth;
+    constexpr int K = DepthPairs::kCount;
+    static_assert(K == 3);
+    const typename V::reg one = V::set1(1), zero = V::zero();
+    int d0 = depth[0], d1 = depth[1], d2 = depth[2];
+    int i = from;
+    for (; i + W <= to; i += W) {
+        typename V::reg steps[K];
+        steps_of(V::load(s + i), steps);
+        if (V::bits(V::eq(V::bit_or(V::bit_or(steps[0], steps[1]), steps[2]), zero)) == V::kAllLanes)
+            continue; // no member of any set
+        const typename V::reg s0 = V::prefix_sums(steps[0]), s1 = V::prefix_sums(steps[1]),
+                              s2 = V::prefix_sums(steps[2]);
+        const typename V::reg a = V::add(s0, V::set1(d0)), b = V::add(s1, V::set1(d1)), c = V::add(s2, V::set1(d2));
+        const typename V::reg above = V::bit_or(V::bit_or(V::gt(a, one), V::gt(b, one)), V::gt(c, one));
+        const typename V::reg below = V::bit_or(V::bit_or(V::gt(zero, a), V::gt(zero, b)), V::gt(zero, c));
+        // The register that breaks is left to the byte-by-byte scan, which
+        // finds the byte and the depths before it.
+        if (V::bits(V::bit_or(above, below)) != 0)
+            break;
+        d0 += V::last_lane(s0);
+        d1 += V::last_lane(s1);
+        d2 += V::last_lane(s2);
+    }
+    depth[0] = d0;
+    depth[1] = d1;
+    depth[2] = d2;
+    return scalar::find_first_depth_break(s, i, to, p, depth);
+}
+
+template <class V>
+int find_first_depth_break(const byte *s, int from, int to, const DepthPairs &p, int (&depth)[DepthPairs::kCount])
+{
+    if constexpr (V::kHasShuffle)
+        if (p.below_32)
+            return find_first_depth_break<V>(s, from, to, p, depth, LookedUpSteps<V>(p));
+    return find_first_depth_break<V>(s, from, to, p, depth, MatchedSteps<V>(p));
+}
+
+} // namespace
+} // namespace tagweft::model::vector::kernel
+
+// The functions of vector.hpp for one instruction set, each the kernel on V;
+// sse2.cpp and avx2.cpp expand this in their own namespaces.
+#define TAGWEFT_VECTOR_DEFINITIONS(V)                                                                   \
+    int find_first(const byte *s, int from, int to, const ByteSet &set)                                \
+    {                                                                                                   \
+        return kernel::find_first<V>(s, from, to, set);                                                \
+    }                                                                                                   \
+    int find_last(const byte *s, int from, int to, const ByteSet &set)                                 \
+    {                                                                                                   \
+        return kernel::find_last<V>(s, from, to, set);                                                 \
+    }                                                                                                   \
+    int count_in(const byte *s, int from, int to, const ByteSet &set)                                  \
+    {                                                                                                   \
+        return kernel::count_in<V>(s, from, to, set);                                                  \
+    }                                                                                                   \
+    int find_nth(const byte *s, int from, int to, const ByteSet &set, int n)                           \
+    {                                                                                                   \
+        return kernel::find_nth<V>(s, from, to, set, n);                                               \
+    }                                                                                                   \
+    int remove_members(byte *s, int from, int to, const ByteSet &set)                                  \
+    {                                                                                                   \
+        return kernel::remove_members<V>(s, from, to, set);                                            \
+    }                                                                                                   \
+    void replace_members(byte *s, int from, int to, const ByteSet &set, byte value)                    \
+    {                                                                                                   \
+        kernel::replace_members<V>(s, from, to, set, value);                                           \
+    }                                                                                                   \
+    int find_last_unmatched(const byte *s, int from, int to, const ByteSet &opens, const ByteSet &closes) \
+    {                                                                                                   \
+        return kernel::find_last_unmatched<V>(s, from, to, opens, closes);                             \
+    }                                                                                                   \
+    int find_first_depth_break(const byte *s, int from, int to, const DepthPairs &pairs,               \
+                               int(&depth)[DepthPairs::kCount])                                         \
+    {                                                                                                   \
+        return kernel::find_first_depth_break<V>(s, from, to, pairs, depth);                           \
+    }
