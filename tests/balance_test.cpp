@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/cases.hpp"
 #include "support/generated.hpp"
 #include "support/text.hpp"
 #include "tagweft.h"
@@ -214,7 +215,7 @@ TEST_P(Balance, CountsAndPairs)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Balance, ::testing::ValuesIn(kCases),
-                         [](const auto &info) { return "case" + std::to_string(info.index); });
+                         tagweft::test::CaseName{});
 
 TEST(BalanceProperties, AgreeWithTheStepByStepReference)
 {

@@ -1,6 +1,7 @@
 // MarkerType, InsideMarker and GetMarkers: the construct around a position.
 #include <gtest/gtest.h>
 
+#include "support/cases.hpp"
 #include "support/text.hpp"
 #include "tagweft.h"
 
@@ -78,7 +79,7 @@ TEST_P(Enclosing, ReportsTheConstruct)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Enclosing, ::testing::ValuesIn(kCases),
-                         [](const auto &info) { return "case" + std::to_string(info.index); });
+                         tagweft::test::CaseName{});
 
 // The bytes after `start` never matter, and neither do those beyond the
 // first 32,766 of a longer text.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/cases.hpp"
 #include "support/generated.hpp"
 #include "support/text.hpp"
 #include "tagweft.h"
@@ -109,7 +110,6 @@ void PrintTo(const StartCase &c, std::ostream *os)
 }
 void PrintTo(const EndCase &c, std::ostream *os) { *os << Text(c.text) << " end " << c.end << " mode " << c.mode; }
 
-std::string case_name(std::size_t index) { return "case" + std::to_string(index); }
 
 // ---- References, step by step from the documented behaviour ----------------
 
@@ -188,7 +188,6 @@ std::vector<std::string> generated_texts()
     return tagweft::test::generated_texts("\1\2\3\4\5\6\7\34\35\37\36\10\33\n\rab\310", 300, 24, 20240417);
 }
 
-std::vector<int16_t> positions_for(const std::string &s) { return tagweft::test::positions_around(s); }
 
 const int16_t kModes[] = {INT16_MIN, -1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 27, 28, 29, 30, 31, 32, 287, INT16_MAX};
 
@@ -207,7 +206,7 @@ TEST_P(FindStart, FindsTheNearestMatch)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FindStart, ::testing::ValuesIn(kStartCases),
-                         [](const auto &info) { return case_name(info.index); });
+                         tagweft::test::CaseName{});
 
 class FindEnd : public ::testing::TestWithParam<EndCase> {};
 
@@ -223,14 +222,14 @@ TEST_P(FindEnd, FindsTheFirstEndMarker)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FindEnd, ::testing::ValuesIn(kEndCases),
-                         [](const auto &info) { return case_name(info.index); });
+                         tagweft::test::CaseName{});
 
 TEST(MarkerPair, AgreesWithTheStepByStepReference)
 {
     for (const std::string &s : generated_texts()) {
         const Text t = Text::raw(s);
         SCOPED_TRACE(::testing::PrintToString(t));
-        for (int16_t p : positions_for(s)) {
+        for (int16_t p : tagweft::test::positions_around(s)) {
             for (int16_t m : kModes) {
                 SCOPED_TRACE("position " + std::to_string(p) + " mode " + std::to_string(m));
                 int16_t start = p, mode = m, ref_start = p, ref_mode = m;

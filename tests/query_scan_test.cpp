@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/cases.hpp"
 #include "support/generated.hpp"
 #include "support/text.hpp"
 #include "tagweft.h"
@@ -14,7 +15,6 @@ using tagweft::test::Text;
 
 namespace {
 
-std::string case_name(std::size_t index) { return "case" + std::to_string(index); }
 
 struct NextCase {
     const char *text;
@@ -199,7 +199,6 @@ std::vector<std::string> generated_texts()
     return tagweft::test::generated_texts("\1\2\3\4\5\6\7\34\35\37\36\10\33\na\310\377", 300, 24, 7741);
 }
 
-std::vector<int16_t> positions_for(const std::string &s) { return tagweft::test::positions_around(s); }
 
 const int16_t kValues[] = {INT16_MIN, -225, -2, -1, 0, 1, 3, 7, 8, 10, 28, 29, 30, 31, 97, 200, 255, 256, 287};
 
@@ -217,7 +216,7 @@ TEST_P(NextMarker, StopsAtTheNextMatch)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, NextMarker, ::testing::ValuesIn(kNextCases),
-                         [](const auto &info) { return case_name(info.index); });
+                         tagweft::test::CaseName{});
 
 class FirstMarker : public ::testing::TestWithParam<AnyCase> {};
 
@@ -229,7 +228,7 @@ TEST_P(FirstMarker, ReportsTheOffset)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FirstMarker, ::testing::ValuesIn(kAnyCases),
-                         [](const auto &info) { return case_name(info.index); });
+                         tagweft::test::CaseName{});
 
 class Counting : public ::testing::TestWithParam<CountCase> {};
 
@@ -242,14 +241,14 @@ TEST_P(Counting, CountsTheLowByte)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Counting, ::testing::ValuesIn(kCountCases),
-                         [](const auto &info) { return case_name(info.index); });
+                         tagweft::test::CaseName{});
 
 TEST(MarkerScan, AgreesWithTheStepByStepReference)
 {
     for (const std::string &s : generated_texts()) {
         const Text t = Text::raw(s);
         SCOPED_TRACE(::testing::PrintToString(t));
-        const auto positions = positions_for(s);
+        const auto positions = tagweft::test::positions_around(s);
         for (int16_t v : kValues) {
             SCOPED_TRACE("value " + std::to_string(v));
             ASSERT_EQ(MarkerTotal(t.data(), v), ref_marker_total(s, v));

@@ -3,9 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <random>
 #include <string>
 
+#include "support/cases.hpp"
+#include "support/generated.hpp"
 #include "support/text.hpp"
 #include "tagweft.h"
 
@@ -62,7 +63,7 @@ TEST_P(Brace, FindsTheClosingBrace)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Brace, ::testing::ValuesIn(kBraceCases),
-                         [](const auto &info) { return "case" + std::to_string(info.index); });
+                         tagweft::test::CaseName{});
 
 // ------------------------------------------------------------------------
 // GetParseStatus
@@ -117,7 +118,7 @@ TEST_P(Parse, ClassifiesTheNextToken)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Parse, ::testing::ValuesIn(kParseCases),
-                         [](const auto &info) { return "case" + std::to_string(info.index); });
+                         tagweft::test::CaseName{});
 
 // ------------------------------------------------------------------------
 // Both scans against their byte-by-byte description, from every start.
@@ -156,14 +157,7 @@ int parse_reference(const std::string &s, int start, int &plain)
 
 TEST(RichText, AgreesWithTheByteScansOnGeneratedTexts)
 {
-    std::mt19937 rng(61);
-    static const char alphabet[] = {'{', '}', '\\', 'a', ' ', '\x7f', '\xc8'};
-    std::uniform_int_distribution<int> length(0, 14);
-    std::uniform_int_distribution<std::size_t> pick(0, sizeof alphabet - 1);
-    for (int round = 0; round < 2000; ++round) {
-        std::string s(static_cast<std::size_t>(length(rng)), ' ');
-        for (char &c : s)
-            c = alphabet[pick(rng)];
+    for (const std::string &s : tagweft::test::generated_texts("{}\\a \177\310", 2000, 14, 61)) {
         const Text t = Text::raw(s);
         const int L = static_cast<int>(s.size());
         for (int start = -1; start <= L + 2; ++start) {

@@ -6,6 +6,8 @@
 #include <random>
 #include <string>
 
+#include "support/cases.hpp"
+#include "support/generated.hpp"
 #include "support/text.hpp"
 #include "tagweft.h"
 
@@ -29,15 +31,9 @@ std::string after(const Text &t)
 }
 
 // Random texts over markers, their neighbours and plain bytes.
-std::string random_text(std::mt19937 &rng, int max_length)
+std::vector<std::string> random_texts(int count, int max_length, unsigned seed)
 {
-    static const unsigned char alphabet[] = {'a', 'b', ' ', '@', '_', 1, 2, 3, 4, 5, 6, 7, 8, 27, 28, 29, 30, 31, 200};
-    std::uniform_int_distribution<int> length(0, max_length);
-    std::uniform_int_distribution<std::size_t> pick(0, sizeof alphabet - 1);
-    std::string s(static_cast<std::size_t>(length(rng)), ' ');
-    for (char &c : s)
-        c = static_cast<char>(alphabet[pick(rng)]);
-    return s;
+    return tagweft::test::generated_texts("ab @_\1\2\3\4\5\6\7\10\33\34\35\36\37\310", count, max_length, seed);
 }
 
 // ------------------------------------------------------------------------
@@ -100,7 +96,7 @@ TEST_P(Convert, ConvertsThePairOrNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Convert, ::testing::ValuesIn(kConvertCases),
-                         [](const auto &info) { return "case" + std::to_string(info.index); });
+                         tagweft::test::CaseName{});
 
 // The two scans, written out byte by byte, with the text restored when the
 // pair was not completed.
@@ -137,8 +133,7 @@ TEST(Convert, AgreesWithTheScansOnGeneratedTexts)
     static const int codes[] = {1, 3, 4, 5, 7, 28, 29, 31, 30, 257, 287, -225};
     std::uniform_int_distribution<std::size_t> code(0, sizeof codes / sizeof codes[0] - 1);
     std::uniform_int_distribution<int> which(-1, 5);
-    for (int round = 0; round < 5000; ++round) {
-        std::string expected = random_text(rng, 16);
+    for (std::string expected : random_texts(5000, 16, 5)) {
         Text t = Text::raw(expected);
         const int w = which(rng), s = codes[code(rng)], e = codes[code(rng)];
         SCOPED_TRACE(::testing::Message() << t << " which " << w << " start " << s << " end " << e);
@@ -183,7 +178,7 @@ TEST_P(Remove, KeepsTheOtherBytesThenSpaces)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Remove, ::testing::ValuesIn(kRemoveCases),
-                         [](const auto &info) { return "case" + std::to_string(info.index); });
+                         tagweft::test::CaseName{});
 
 // Deletion by shifting the rest of the text left, one marker at a time.
 void remove_reference(std::string &s)
@@ -203,9 +198,7 @@ void remove_reference(std::string &s)
 
 TEST(Remove, AgreesWithShiftingOnGeneratedTexts)
 {
-    std::mt19937 rng(16);
-    for (int round = 0; round < 3000; ++round) {
-        std::string expected = random_text(rng, 40);
+    for (std::string expected : random_texts(3000, 40, 16)) {
         Text t = Text::raw(expected);
         SCOPED_TRACE(::testing::Message() << t);
         remove_reference(expected);

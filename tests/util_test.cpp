@@ -16,6 +16,8 @@
 #include <random>
 #include <string>
 
+#include "support/cases.hpp"
+#include "support/generated.hpp"
 #include "support/text.hpp"
 #include "tagweft.h"
 
@@ -86,7 +88,7 @@ TEST_P(Prev, FindsTheLastOccurrenceBeforeStart)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Prev, ::testing::ValuesIn(kPrevCases),
-                         [](const auto &info) { return "case" + std::to_string(info.index); });
+                         tagweft::test::CaseName{});
 
 // The forward search, written out: occurrences visited left to right, each
 // accepted one moving the search to the byte after its first.
@@ -116,16 +118,10 @@ int prev_reference(const std::string &s, const std::string &pattern, int start)
 
 TEST(Prev, AgreesWithTheForwardSearchOnGeneratedTexts)
 {
-    std::mt19937 rng(4);
-    std::uniform_int_distribution<int> text_length(0, 12), pattern_length(0, 3), letter(0, 1);
-    auto word = [&](int n) {
-        std::string s;
-        for (int i = 0; i < n; ++i)
-            s.push_back(letter(rng) ? 'a' : 'b');
-        return s;
-    };
-    for (int round = 0; round < 2000; ++round) {
-        const std::string s = word(text_length(rng)), pattern = word(pattern_length(rng));
+    const auto texts = tagweft::test::generated_texts("ab", 2000, 12, 4);
+    const auto patterns = tagweft::test::generated_texts("ab", 2000, 3, 40);
+    for (std::size_t round = 0; round < texts.size(); ++round) {
+        const std::string &s = texts[round], &pattern = patterns[round];
         const Text t = Text::raw(s), p = Text::raw(pattern);
         const int L = static_cast<int>(s.size());
         for (int start : {int{INT16_MIN}, -1, int{INT16_MAX}})
@@ -265,7 +261,7 @@ TEST_P(Ext, FindsTheNextByteAbove127)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Ext, ::testing::ValuesIn(kExtCases),
-                         [](const auto &info) { return "case" + std::to_string(info.index); });
+                         tagweft::test::CaseName{});
 
 // A text longer than 32,766 bytes is searched only in its first 32,766.
 TEST(SearchLimits, LongTextsEndAtTheWindow)
@@ -400,7 +396,7 @@ TEST_P(FileRefused, LeavesTheBufferUntouched)
 
 // One second before 1970, 1960-01-01, one second past the 32-bit range.
 INSTANTIATE_TEST_SUITE_P(Times, FileRefused, ::testing::Values(-1LL, -315619200LL, 4294967296LL),
-                         [](const auto &info) { return "case" + std::to_string(info.index); });
+                         tagweft::test::CaseName{});
 
 TEST_F(FileTS, FailureLeavesTheBufferUntouched)
 {

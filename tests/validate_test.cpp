@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/cases.hpp"
 #include "support/text.hpp"
 #include "tagweft.h"
 
@@ -69,7 +70,6 @@ void check(const std::vector<Entry> &entries, const Case &c)
         EXPECT_EQ(call(e.fn, text, sel, c.start, c.end), c.expected) << e.name;
 }
 
-std::string case_name(const ::testing::TestParamInfo<Case> &info) { return "case" + std::to_string(info.index); }
 
 // ---------------------------------------------------------------------------
 // ValidateJump and ValidatePopUp
@@ -146,7 +146,7 @@ const Case kLinkCases[] = {
 
 class LinkSelection : public ::testing::TestWithParam<Case> {};
 TEST_P(LinkSelection, WidensOrRefuses) { check(kLinkEntries, GetParam()); }
-INSTANTIATE_TEST_SUITE_P(Cases, LinkSelection, ::testing::ValuesIn(kLinkCases), case_name);
+INSTANTIATE_TEST_SUITE_P(Cases, LinkSelection, ::testing::ValuesIn(kLinkCases), tagweft::test::CaseName{});
 
 // ---------------------------------------------------------------------------
 // ValidateBitMap
@@ -200,7 +200,7 @@ const Case kBitmapCases[] = {
 
 class BitmapSelection : public ::testing::TestWithParam<Case> {};
 TEST_P(BitmapSelection, WidensOrRefuses) { check(kBitmapEntries, GetParam()); }
-INSTANTIATE_TEST_SUITE_P(Cases, BitmapSelection, ::testing::ValuesIn(kBitmapCases), case_name);
+INSTANTIATE_TEST_SUITE_P(Cases, BitmapSelection, ::testing::ValuesIn(kBitmapCases), tagweft::test::CaseName{});
 
 // ---------------------------------------------------------------------------
 // ValidateFont
@@ -248,7 +248,7 @@ const Case kFontCases[] = {
 
 class FontSelection : public ::testing::TestWithParam<Case> {};
 TEST_P(FontSelection, WidensOrRefuses) { check(kFontEntries, GetParam()); }
-INSTANTIATE_TEST_SUITE_P(Cases, FontSelection, ::testing::ValuesIn(kFontCases), case_name);
+INSTANTIATE_TEST_SUITE_P(Cases, FontSelection, ::testing::ValuesIn(kFontCases), tagweft::test::CaseName{});
 
 // ---------------------------------------------------------------------------
 // ValidateIndent
@@ -303,7 +303,7 @@ const Case kIndentCases[] = {
 
 class IndentSelection : public ::testing::TestWithParam<Case> {};
 TEST_P(IndentSelection, WidensOrRefuses) { check(kIndentEntries, GetParam()); }
-INSTANTIATE_TEST_SUITE_P(Cases, IndentSelection, ::testing::ValuesIn(kIndentCases), case_name);
+INSTANTIATE_TEST_SUITE_P(Cases, IndentSelection, ::testing::ValuesIn(kIndentCases), tagweft::test::CaseName{});
 
 // ---------------------------------------------------------------------------
 // Inputs outside the accepted ranges
