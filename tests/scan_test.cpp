@@ -8,14 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "model/scan.hpp"
+#include "scan/scan.hpp"
 #include "support/generated.hpp"
 
 #if defined(TAGWEFT_VECTOR)
-#include "model/vector/vector.hpp"
+#include "scan/vector/vector.hpp"
 #endif
 
 namespace m = tagweft::model;
+namespace sc = tagweft::scan;
 using m::byte;
 using m::ByteSet;
 
@@ -52,18 +53,18 @@ struct Form {
 
 int scalar_unmatched(const byte *s, int from, int to, const ByteSet &o, const ByteSet &c)
 {
-    return m::scalar::find_last_unmatched(s, from, to, o, c);
+    return sc::scalar::find_last_unmatched(s, from, to, o, c);
 }
-int scalar_remove(byte *s, int from, int to, const ByteSet &set) { return m::scalar::remove_members(s, from, to, set); }
+int scalar_remove(byte *s, int from, int to, const ByteSet &set) { return sc::scalar::remove_members(s, from, to, set); }
 
 std::vector<Form> forms()
 {
     std::vector<Form> all = {
-        {"chosen", m::find_first, m::find_last, m::count_in, m::find_nth, m::remove_members, m::replace_members,
-         m::find_last_unmatched, m::find_first_depth_break},
+        {"chosen", sc::find_first, sc::find_last, sc::count_in, sc::find_nth, sc::remove_members, sc::replace_members,
+         sc::find_last_unmatched, sc::find_first_depth_break},
     };
 #if defined(TAGWEFT_VECTOR)
-    namespace v = tagweft::model::vector;
+    namespace v = tagweft::scan::vector;
     all.push_back({"sse2", v::sse2::find_first, v::sse2::find_last, v::sse2::count_in, v::sse2::find_nth,
                    v::sse2::remove_members, v::sse2::replace_members, v::sse2::find_last_unmatched,
                    v::sse2::find_first_depth_break});
@@ -168,11 +169,11 @@ TEST(ScanForms, SearchesAndCountsAgree)
     for_each_range(texts(), [](const Form &f, const std::string &text, int from, int to) {
         const byte *s = bytes(text);
         for (const ByteSet &set : kSets) {
-            ASSERT_EQ(f.find_first(s, from, to, set), m::scalar::find_first(s, from, to, set)) << from << ".." << to;
-            ASSERT_EQ(f.find_last(s, from, to, set), m::scalar::find_last(s, from, to, set)) << from << ".." << to;
-            ASSERT_EQ(f.count_in(s, from, to, set), m::scalar::count_in(s, from, to, set)) << from << ".." << to;
+            ASSERT_EQ(f.find_first(s, from, to, set), sc::scalar::find_first(s, from, to, set)) << from << ".." << to;
+            ASSERT_EQ(f.find_last(s, from, to, set), sc::scalar::find_last(s, from, to, set)) << from << ".." << to;
+            ASSERT_EQ(f.count_in(s, from, to, set), sc::scalar::count_in(s, from, to, set)) << from << ".." << to;
             for (int nth : {-1, 0, 1, 2, 5, 40})
-                ASSERT_EQ(f.find_nth(s, from, to, set, nth), m::scalar::find_nth(s, from, to, set, nth))
+                ASSERT_EQ(f.find_nth(s, from, to, set, nth), sc::scalar::find_nth(s, from, to, set, nth))
                     << from << ".." << to << " nth " << nth;
         }
     });
@@ -193,7 +194,7 @@ TEST(ScanForms, RewritesAgree)
             got = text;
             want = text;
             f.replace_members(reinterpret_cast<byte *>(got.data()), from, to, set, '_');
-            m::scalar::replace_members(reinterpret_cast<byte *>(want.data()), from, to, set, '_');
+            sc::scalar::replace_members(reinterpret_cast<byte *>(want.data()), from, to, set, '_');
             ASSERT_EQ(got, want) << from << ".." << to;
         }
     });
@@ -224,7 +225,7 @@ TEST(ScanForms, NestingScansAgree)
                 int got[3] = {start & 1, (start >> 1) & 1, (start >> 2) & 1};
                 int want[3] = {got[0], got[1], got[2]};
                 ASSERT_EQ(f.find_first_depth_break(s, from, to, *p, got),
-                          m::scalar::find_first_depth_break(s, from, to, *p, want))
+                          sc::scalar::find_first_depth_break(s, from, to, *p, want))
                     << from << ".." << to;
                 ASSERT_EQ(std::vector<int>(got, got + 3), std::vector<int>(want, want + 3));
             }

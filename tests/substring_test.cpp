@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "model/substring.hpp"
+#include "scan/substring.hpp"
 #include "support/guarded_buffer.hpp"
 
 namespace {
 
 using tagweft::model::byte;
-using tagweft::model::find_last_substring;
+using tagweft::scan::find_last_substring;
 using tagweft::test::GuardedBuffer;
 
 const byte *bytes(const std::string &s) { return reinterpret_cast<const byte *>(s.data()); }

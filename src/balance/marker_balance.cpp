@@ -1,8 +1,9 @@
 #include "frame/export.hpp"
-#include "model/scan.hpp"
+#include "scan/scan.hpp"
 #include "model/text.hpp"
 
 using namespace tagweft::model;
+using namespace tagweft::scan;
 
 extern "C" int16_t TAGWEFT_CALL MarkerBalance(const unsigned char *strng, int16_t start, int16_t end)
 {

@@ -1,10 +1,11 @@
 #include <array>
 
 #include "frame/export.hpp"
-#include "model/scan.hpp"
+#include "scan/scan.hpp"
 #include "model/text.hpp"
 
 using namespace tagweft::model;
+using namespace tagweft::scan;
 
 namespace {
 

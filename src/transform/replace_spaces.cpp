@@ -1,8 +1,9 @@
 #include "frame/export.hpp"
-#include "model/scan.hpp"
+#include "scan/scan.hpp"
 #include "model/text.hpp"
 
 using namespace tagweft::model;
+using namespace tagweft::scan;
 
 namespace {
 constexpr byte kReplacement = '_';

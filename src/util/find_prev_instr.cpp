@@ -1,10 +1,11 @@
 #include <cstring>
 
 #include "frame/export.hpp"
-#include "model/substring.hpp"
+#include "scan/substring.hpp"
 #include "model/text.hpp"
 
 using namespace tagweft::model;
+using namespace tagweft::scan;
 
 extern "C" int16_t TAGWEFT_CALL FindPrevInstr(const unsigned char *strng, const unsigned char *strng2,
                                               int16_t start)

@@ -4,7 +4,7 @@
 // in the caller's integers are the same for all of them.
 #include "validate/selection.hpp"
 
-#include "model/scan.hpp"
+#include "scan/scan.hpp"
 #include "model/text.hpp"
 
 namespace tagweft::selection {
@@ -12,6 +12,7 @@ namespace tagweft::selection {
 namespace {
 
 using namespace model;
+using namespace scan;
 
 int refusal(const Action &action, byte b) { return action.code != 0 ? action.code : -static_cast<int>(b); }
 

@@ -8,14 +8,14 @@
 // sets it can test (ByteSet::ranges()).
 #pragma once
 
-#include "markers.hpp"
-#include "scalar.hpp"
+#include "model/markers.hpp"
+#include "scan/scalar.hpp"
 
 #if defined(TAGWEFT_VECTOR)
-#include "vector/vector.hpp"
+#include "scan/vector/vector.hpp"
 #endif
 
-namespace tagweft::model {
+namespace tagweft::scan {
 // Internal linkage, like the byte-by-byte forms these choose between: every
 // compilation has its own copy, and none stands for another's.
 namespace {
@@ -124,4 +124,4 @@ inline int find_first_depth_break(const byte *s, int from, int to, const DepthPa
 #undef TAGWEFT_SCAN
 
 } // namespace
-} // namespace tagweft::model
+} // namespace tagweft::scan

@@ -1,9 +1,9 @@
 // Each vector scan runs on AVX2 where the processor has it, on SSE2
 // otherwise. The processor's features are read from what the compiler's
 // runtime found when the library was loaded; nothing is kept here.
-#include "model/vector/vector.hpp"
+#include "scan/vector/vector.hpp"
 
-namespace tagweft::model::vector {
+namespace tagweft::scan::vector {
 
 #define TAGWEFT_DISPATCH(call) return avx2::supported() ? avx2::call : sse2::call
 
@@ -34,4 +34,4 @@ int find_first_depth_break(const byte *s, int from, int to, const DepthPairs &pa
 
 #undef TAGWEFT_DISPATCH
 
-} // namespace tagweft::model::vector
+} // namespace tagweft::scan::vector

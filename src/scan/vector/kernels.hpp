@@ -26,9 +26,9 @@
 #include <utility>
 
 #include "model/markers.hpp"
-#include "model/scalar.hpp"
+#include "scan/scalar.hpp"
 
-namespace tagweft::model::vector::kernel {
+namespace tagweft::scan::vector::kernel {
 namespace {
 
 inline int lowest_bit(std::uint32_t bits) { return __builtin_ctz(bits); }
@@ -544,7 +544,7 @@ int find_first_depth_break(const byte *s, int from, int to, const DepthPairs &p,
 }
 
 } // namespace
-} // namespace tagweft::model::vector::kernel
+} // namespace tagweft::scan::vector::kernel
 
 // The functions of vector.hpp for one instruction set, each the kernel on V;
 // sse2.cpp and avx2.cpp expand this in their own namespaces.

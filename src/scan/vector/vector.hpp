@@ -7,7 +7,12 @@
 
 #include "model/markers.hpp"
 
-namespace tagweft::model::vector {
+// The scans are written in the model's terms: its bytes, sets and pairs.
+namespace tagweft::scan {
+using namespace tagweft::model;
+}
+
+namespace tagweft::scan::vector {
 
 int find_first(const byte *s, int from, int to, const ByteSet &set);
 int find_last(const byte *s, int from, int to, const ByteSet &set);
@@ -42,4 +47,4 @@ bool supported();
 
 #undef TAGWEFT_VECTOR_FUNCTIONS
 
-} // namespace tagweft::model::vector
+} // namespace tagweft::scan::vector

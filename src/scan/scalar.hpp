@@ -5,9 +5,14 @@
 // has a copy of its own.
 #pragma once
 
-#include "markers.hpp"
+#include "model/markers.hpp"
 
-namespace tagweft::model::scalar {
+// The scans are written in the model's terms: its bytes, sets and pairs.
+namespace tagweft::scan {
+using namespace tagweft::model;
+}
+
+namespace tagweft::scan::scalar {
 namespace {
 
 inline int find_first(const byte *s, int from, int to, const ByteSet &set)
@@ -98,4 +103,4 @@ inline int find_first_depth_break(const byte *s, int from, int to, const DepthPa
 }
 
 } // namespace
-} // namespace tagweft::model::scalar
+} // namespace tagweft::scan::scalar

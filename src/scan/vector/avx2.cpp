@@ -7,10 +7,10 @@
 // ranges).
 #include <immintrin.h>
 
-#include "model/vector/kernels.hpp"
-#include "model/vector/vector.hpp"
+#include "scan/vector/kernels.hpp"
+#include "scan/vector/vector.hpp"
 
-namespace tagweft::model::vector::avx2 {
+namespace tagweft::scan::vector::avx2 {
 
 namespace {
 
@@ -85,4 +85,4 @@ bool supported() { return __builtin_cpu_supports("avx2"); }
 
 TAGWEFT_VECTOR_DEFINITIONS(V)
 
-} // namespace tagweft::model::vector::avx2
+} // namespace tagweft::scan::vector::avx2

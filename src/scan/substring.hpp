@@ -23,10 +23,10 @@
 
 #include <array>
 
-#include "markers.hpp"
-#include "scan.hpp"
+#include "model/markers.hpp"
+#include "scan/scan.hpp"
 
-namespace tagweft::model {
+namespace tagweft::scan {
 namespace { // as the scans it uses: a copy in every compilation
 
 namespace substring_detail {
@@ -173,4 +173,4 @@ inline int find_last_substring(const byte *text, int n, const byte *pattern, int
 }
 
 } // namespace
-} // namespace tagweft::model
+} // namespace tagweft::scan
