@@ -1,24 +1,26 @@
 // Every export against guard pages. Each text is placed with its terminator as
 // the last accessible byte and, separately, with its first byte as the first
-// accessible byte; a text longer than the 32,766 bytes the library sees is
-// also placed with only those bytes mapped, so that touching anything beyond
-// them faults. SelText and strng2 are placed both ways too. Every position
-// and integer argument runs over a weighted set of 16-bit values: the
-// extremes, the values around 0 and around the text's length, and a few
-// drawn at random with a fixed seed.
+// accessible byte. A function that only reads sees at most 32,766 bytes of a
+// text, so for those a longer text is also placed with only those bytes
+// mapped, so that touching anything beyond them faults; the rewriting
+// functions take the whole text, up to its terminator. SelText and strng2 are
+// placed both ways too. Every position and integer argument runs over a
+// weighted set of 16-bit values: the extremes, the values around 0 and
+// around the text's length, and a few drawn at random with a fixed seed.
 //
 // A stray access faults the test. Besides, the texts of the functions that
 // only read are mapped read-only, so a write into one faults as well; after
-// each call of a rewriting function its terminator, the bytes beyond the
-// 32,766 the library sees and every accessible byte around the text must be
-// as they were. Finally the outputs of every call are recorded, and they
-// must be the same in every placement, and the same for every text that
-// shares its first 32,766 bytes with another: the library sees nothing else.
+// each call of a rewriting function its terminator and every accessible byte
+// around the text must be as they were. Finally the outputs of every call are
+// recorded, and they must be the same in every placement and, for the
+// functions that only read, the same for every text that shares its first
+// 32,766 bytes with another: they see nothing else.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -32,7 +34,7 @@ using tagweft::test::Text;
 
 namespace {
 
-// The number of bytes of a text the library looks at.
+// The number of bytes of a text the functions that only read look at.
 constexpr std::size_t kWindow = 32766;
 
 // ---------------------------------------------------------------------------
@@ -41,7 +43,7 @@ constexpr std::size_t kWindow = 32766;
 struct Sample {
     std::string name;
     std::string bytes;
-    int group; // samples of one group share the bytes the library sees
+    int group; // samples of one group share the bytes the reading functions see
 };
 
 enum class Content { Mixed, NoMarkers, Letters, MarkersOnly };
@@ -120,7 +122,7 @@ const std::vector<Sample> &samples()
 
 int16_t saturate(long v) { return static_cast<int16_t>(std::clamp<long>(v, INT16_MIN, INT16_MAX)); }
 
-// The weighted set for a text the library sees `seen` bytes of.
+// The weighted set for a text the function sees `seen` bytes of.
 std::vector<int16_t> weighted_values(int seen)
 {
     std::vector<int16_t> v;
@@ -177,7 +179,7 @@ using Transcript = std::vector<int>;
 struct Subject {
     GuardedBuffer &buffer;
     const std::string &original;
-    int seen; // the length the library sees
+    int seen; // the length the function sees
     std::vector<int16_t> values;
     const std::vector<GuardedBuffer> &others; // SelText and strng2, placed
     Transcript &out;
@@ -186,8 +188,8 @@ struct Subject {
     const char *chars() { return buffer.chars(); }
     void record(int v) { out.push_back(v); }
 
-    // After a rewriting call: the text keeps its length, its terminator and
-    // every byte the library does not see, nothing around it was touched,
+    // After a rewriting call: the text keeps its length and its terminator,
+    // nothing around it was touched,
     // and a checksum of what it now holds goes into the transcript. Then the
     // text is put back for the next call.
     void after_rewrite()
@@ -196,7 +198,8 @@ struct Subject {
         const std::size_t n = static_cast<std::size_t>(seen);
         if (std::memchr(p, 0, n) != nullptr)
             ADD_FAILURE() << "a terminator was written before the end of the text";
-        // The bytes placed beyond the window and the terminator, if placed.
+        // The bytes placed beyond those the function sees, and the
+        // terminator, if placed.
         const std::size_t rest = buffer.used() - n;
         const std::size_t beyond = std::min(rest, original.size() - n);
         if (std::memcmp(p + n, original.data() + n, beyond) != 0 || (rest > beyond && p[original.size()] != 0))
@@ -421,10 +424,12 @@ TEST_P(EveryExport, StaysWithinItsStrings)
     const Export &e = GetParam();
     const std::vector<GuardedBuffer> others = placed_both_ways(second_strings());
 
-    std::vector<Transcript> by_group;
+    std::map<int, Transcript> by_group;
     for (const Sample &sample : samples()) {
         SCOPED_TRACE(sample.name);
-        const int seen = static_cast<int>(std::min(sample.bytes.size(), kWindow));
+        const std::size_t size = sample.bytes.size();
+        const bool whole = e.rewrites || size <= kWindow;
+        const int seen = static_cast<int>(whole ? size : kWindow);
         const std::vector<int16_t> values = weighted_values(seen);
 
         std::vector<std::pair<const char *, GuardedBuffer>> placements;
@@ -432,10 +437,11 @@ TEST_P(EveryExport, StaysWithinItsStrings)
                                 GuardedBuffer::against_trailing_guard(sample.bytes));
         placements.emplace_back("first byte against the leading guard",
                                 GuardedBuffer::against_leading_guard(sample.bytes));
-        if (sample.bytes.size() > kWindow)
-            placements.emplace_back("only the bytes the library sees, then the trailing guard",
+        if (!whole)
+            placements.emplace_back("only the bytes the function sees, then the trailing guard",
                                     GuardedBuffer::prefix_against_trailing_guard(sample.bytes, kWindow));
 
+        Transcript first;
         for (auto &[placement, buffer] : placements) {
             SCOPED_TRACE(placement);
             if (!e.rewrites)
@@ -444,15 +450,16 @@ TEST_P(EveryExport, StaysWithinItsStrings)
             Subject subject{buffer, sample.bytes, seen, values, others, out};
             e.exercise(subject);
 
-            // The same outputs wherever the text lies, and for every text
-            // that shares the bytes the library sees.
-            if (static_cast<std::size_t>(sample.group) == by_group.size()) {
-                by_group.push_back(out);
+            // The same outputs wherever the text lies and, for the functions
+            // that only read, for every text that shares the bytes they see.
+            if (first.empty())
+                first = out;
+            EXPECT_TRUE(out == first) << "the outputs differ from those of the first placement";
+            if (e.rewrites)
                 continue;
-            }
-            EXPECT_TRUE(out == by_group[static_cast<std::size_t>(sample.group)])
-                << "the outputs differ from those of an earlier placement or a text with the same first " << kWindow
-                << " bytes";
+            const auto [earlier, fresh] = by_group.emplace(sample.group, out);
+            EXPECT_TRUE(fresh || out == earlier->second)
+                << "the outputs differ from those of a text with the same first " << kWindow << " bytes";
         }
     }
 }

@@ -259,9 +259,9 @@ TEST(TransformLimits, NullIsAnEmptyText)
     EXPECT_EQ(IsWordDelimiter(nullptr), 0);
 }
 
-// A text longer than 32,766 bytes is rewritten only within its first 32,766
-// bytes, as if it ended there; the bytes beyond are left exactly as they were.
-TEST(TransformLimits, LongTextsAreRewrittenOnlyInTheWindow)
+// A text longer than 32,766 bytes is rewritten whole: the markers beyond the
+// first 32,766 bytes go too, and an end byte beyond them completes a pair.
+TEST(TransformLimits, LongTextsAreRewrittenWhole)
 {
     constexpr std::size_t kWindow = 32766, kSize = 40000;
 
@@ -272,26 +272,20 @@ TEST(TransformLimits, LongTextsAreRewrittenOnlyInTheWindow)
     big[kSize - 1] = 29;
     Text removed = Text::raw(big);
     EXPECT_EQ(RemoveMarkers(removed.data()), 0);
-    std::string expected = std::string(kWindow - 2, 'x') + "  " + big.substr(kWindow);
-    EXPECT_EQ(after(removed), expected);
+    EXPECT_EQ(after(removed), std::string(kSize - 4, 'x') + "    ");
 
     Text replaced = Text::raw(std::string(kSize, ' '));
     EXPECT_EQ(ReplaceSpaces(replaced.data()), 0);
-    EXPECT_EQ(after(replaced), std::string(kWindow, '_') + std::string(kSize - kWindow, ' '));
+    EXPECT_EQ(after(replaced), std::string(kSize, '_'));
 
-    // An end byte beyond the window is not seen, so nothing is converted.
     std::string pair(kSize, 'x');
     pair[10] = 3;
     pair[kWindow] = 28;
-    Text unseen = Text::raw(pair);
-    EXPECT_EQ(ConvertMarkers(unseen.data(), 1, 3, 28), -1);
-    EXPECT_EQ(after(unseen), pair);
-    pair[kWindow - 1] = 28;
-    Text seen = Text::raw(pair);
-    EXPECT_EQ(ConvertMarkers(seen.data(), 1, 3, 28), 0);
+    Text converted = Text::raw(pair);
+    EXPECT_EQ(ConvertMarkers(converted.data(), 1, 3, 28), 0);
     pair[10] = '@';
-    pair[kWindow - 1] = '@';
-    EXPECT_EQ(after(seen), pair);
+    pair[kWindow] = '@';
+    EXPECT_EQ(after(converted), pair);
 }
 
 } // namespace

@@ -9,9 +9,12 @@
 namespace tagweft::model {
 
 // Positions are 16-bit signed and position length + 1 names the terminator,
-// so a text can be at most 32,766 bytes long. A longer text is seen only up to
-// that many bytes, as if its terminator stood at index kMaxLength: no index
-// ever needs more than 16 bits, and nothing past the window is read or written.
+// so a text can be at most 32,766 bytes long. A function that reads a longer
+// text sees only that many bytes, as if its terminator stood at index
+// kMaxLength: no index ever needs more than 16 bits, and nothing past the
+// window is read. The rewriting functions name no position, so they take the
+// whole text, whatever its length, as consecutive windows of at most
+// kMaxLength bytes (see whole_length and window_length).
 inline constexpr int kMaxLength = 32766;
 
 inline int clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
@@ -20,6 +23,18 @@ inline int clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v)
 inline int text_length(const byte *s)
 {
     return static_cast<int>(strnlen(reinterpret_cast<const char *>(s), kMaxLength));
+}
+
+// The length of the whole text, however long.
+inline std::size_t whole_length(const byte *s) { return std::strlen(reinterpret_cast<const char *>(s)); }
+
+// The length of the window that begins `base` bytes into a whole text of
+// `length` bytes: what is left of the text, at most kMaxLength. The scans
+// take a window as a text of its own, with 0-based int indices.
+inline int window_length(std::size_t length, std::size_t base)
+{
+    const std::size_t left = length - base;
+    return left < static_cast<std::size_t>(kMaxLength) ? static_cast<int>(left) : kMaxLength;
 }
 
 // The number of text bytes among the first `count` (0 for a count below 1):

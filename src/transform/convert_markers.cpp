@@ -7,6 +7,22 @@ using namespace tagweft::scan;
 
 namespace {
 constexpr byte kConverted = '@';
+
+// The index in the whole text of its `which`-th byte equal to `value` at or
+// after `from`, counted from 1, or `length` when there are fewer. The search
+// goes window by window, carrying the count over from one to the next.
+std::size_t find_nth_whole(const byte *s, std::size_t from, std::size_t length, byte value, int which)
+{
+    const ByteSet set = ByteSet::of(value);
+    for (std::size_t base = from; base < length; base += kMaxLength) {
+        const int size = window_length(length, base);
+        const int here = count_in(s + base, 0, size, set);
+        if (here >= which)
+            return base + static_cast<std::size_t>(find_nth(s + base, 0, size, set, which));
+        which -= here;
+    }
+    return length;
+}
 } // namespace
 
 extern "C" int16_t TAGWEFT_CALL ConvertMarkers(unsigned char *strng, int16_t WhichMarker, int16_t StartMarker,
@@ -16,20 +32,22 @@ extern "C" int16_t TAGWEFT_CALL ConvertMarkers(unsigned char *strng, int16_t Whi
         return -1;
 
     // Only the low 8 bits of each code are compared. A code of 0 would be the
-    // terminator, which no scan over [0, n) meets, so it is never found.
+    // terminator, which no scan over the text's bytes meets, so it is never
+    // found. The whole text is searched, however long: the start byte named
+    // can lie anywhere in it, and so can its end byte.
     const byte S = static_cast<byte>(StartMarker & 0xFF);
     const byte E = static_cast<byte>(EndMarker & 0xFF);
-    const int n = text_length(strng);
+    const std::size_t n = whole_length(strng);
 
     // The WhichMarker-th start byte.
-    const int i = find_nth(strng, 0, n, ByteSet::of(S), WhichMarker);
+    const std::size_t i = find_nth_whole(strng, 0, n, S, WhichMarker);
     if (i == n)
         return -1;
 
     // The first end byte after it, with no nesting and no barrier. Both bytes
     // are found before either is written, so a pair that cannot be completed
     // leaves the text as it was.
-    const int j = find_first_byte(strng, i + 1, n, E);
+    const std::size_t j = find_nth_whole(strng, i + 1, n, E, 1);
     if (j == n)
         return -1;
 

@@ -13,11 +13,23 @@ extern "C" int16_t TAGWEFT_CALL RemoveMarkers(unsigned char *strng)
         return 0;
 
     // The non-marker bytes move forward in their order over the markers
-    // removed, and the places freed at the end become spaces. The terminator
-    // (or, for a longer text, every byte past the window) stays where it is.
-    const int n = text_length(strng);
-    const int kept = remove_members(strng, 0, n, remove_markers::markers);
-    std::memset(strng + kept, kSpace, static_cast<std::size_t>(n - kept));
+    // removed, and the places freed at the end become spaces; the terminator
+    // stays where it is. The whole text is taken window by window: each
+    // window's kept bytes are compacted in place and then moved down to
+    // `out`, the end of the bytes kept so far. Until the first marker no byte
+    // moves, so a text without markers is not written at all.
+    const std::size_t n = whole_length(strng);
+    std::size_t out = 0;
+    for (std::size_t base = 0; base < n; base += kMaxLength) {
+        byte *window = strng + base;
+        const auto kept = static_cast<std::size_t>(remove_members(window, 0, window_length(n, base),
+                                                                  remove_markers::markers));
+        if (out != base && kept > 0)
+            std::memmove(strng + out, window, kept);
+        out += kept;
+    }
+    if (out < n)
+        std::memset(strng + out, kSpace, n - out);
     return 0;
 }
 TAGWEFT_EXPORT_ALIAS(RemoveMarkers, REMOVEMARKERS)

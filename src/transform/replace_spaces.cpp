@@ -16,7 +16,10 @@ extern "C" int16_t TAGWEFT_CALL ReplaceSpaces(unsigned char *strng)
     if (strng == nullptr)
         return 0;
 
-    replace_members(strng, 0, text_length(strng), replaced, kReplacement);
+    // The whole text, however long, window by window.
+    const std::size_t n = whole_length(strng);
+    for (std::size_t base = 0; base < n; base += kMaxLength)
+        replace_members(strng + base, 0, window_length(n, base), replaced, kReplacement);
     return 0;
 }
 TAGWEFT_EXPORT_ALIAS(ReplaceSpaces, REPLACESPACES)
