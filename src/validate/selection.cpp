@@ -32,86 +32,141 @@ int check_selected_text(const Scan &check, const byte *sel)
     }
 }
 
-// The phases, on the 1-based S and E of an accepted call. S and E are the
+// One call's working state, and the phases in their order. S and E are the
 // working values throughout; a refusal returns with them as they are at that
-// moment, and only success makes them 1-based again. n is the terminator's
-// index.
-int run(const Routine &r, const byte *strng, int n, const byte *sel, int &S, int &E)
-{
-    // Normalisation: an end not above the start selects the byte at the start.
-    if (E <= S)
-        E = S + 1;
-    --S;
-    --E;
-    bool IsBitmap = false;
-
-    // Terminator test.
-    if (S == n)
-        return kAtTerminator;
-
-    // Leading-space skip. Spaces that run into the terminator leave S where
-    // it is.
-    if (strng[S] == kSpace) {
-        const int i = find_first(strng, S, n, r.leading_space_skip.acts_on());
-        if (i < n) {
-            const Action &a = r.leading_space_skip[strng[i]];
-            if (a.step == Step::Refuse)
-                return refusal(a, strng[i]);
-            S = i + a.shift;
-        }
+// moment, and only success makes them 1-based again. Each phase returns 0 to
+// go on, or the refusal code that ends the call.
+class Phases {
+public:
+    Phases(const Routine &r, const byte *strng, int n, const byte *sel, int &S, int &E)
+        : r_(r), strng_(strng), n_(n), sel_(sel), S(S), E(E)
+    {
     }
 
-    // HaveStart. S stands on the terminator only when the skip stepped past a
-    // marker 7 that ends the text; the terminator stops nothing, so the scan
-    // then begins with the byte before it.
-    const int i = find_last(strng, 0, S < n ? S + 1 : n, r.start_scan.acts_on());
-    const bool ran_off = i < 0;
-    if (!ran_off) {
-        const Action &a = r.start_scan[strng[i]];
+    // The whole call, on the 1-based S and E of an accepted call.
+    int run()
+    {
+        Normalisation();
+        int code = TerminatorTest();
+        if (code == 0)
+            code = LeadingSpaceSkip();
+        if (code == 0)
+            code = HaveStart();
+        if (code == 0)
+            code = NewStart();
+        if (code == 0)
+            code = NoBadMarker();
+        if (code == 0)
+            code = EndScan();
+        if (code == 0)
+            code = Done();
+        return code;
+    }
+
+private:
+    // An end not above the start selects the byte at the start; both become
+    // 0-based.
+    void Normalisation()
+    {
+        if (E <= S)
+            E = S + 1;
+        --S;
+        --E;
+    }
+
+    int TerminatorTest() const { return S == n_ ? kAtTerminator : 0; }
+
+    // Spaces at S are passed over. Spaces that run into the terminator leave
+    // S where it is.
+    int LeadingSpaceSkip()
+    {
+        if (strng_[S] != kSpace)
+            return 0;
+        const int i = find_first(strng_, S, n_, r_.leading_space_skip.acts_on());
+        if (i == n_)
+            return 0;
+        const Action &a = r_.leading_space_skip[strng_[i]];
         if (a.step == Step::Refuse)
-            return refusal(a, strng[i]);
+            return refusal(a, strng_[i]);
+        S = i + a.shift;
+        return 0;
+    }
+
+    // Back to where the word or line begins. S stands on the terminator only
+    // when the skip stepped past a marker 7 that ends the text; the
+    // terminator stops nothing, so the scan then begins with the byte before
+    // it.
+    int HaveStart()
+    {
+        const int i = find_last(strng_, 0, S < n_ ? S + 1 : n_, r_.start_scan.acts_on());
+        ran_off_ = i < 0;
+        if (ran_off_)
+            return 0;
+        const Action &a = r_.start_scan[strng_[i]];
+        if (a.step == Step::Refuse)
+            return refusal(a, strng_[i]);
         IsBitmap = a.step == Step::StopOnBitmap;
         S = i + a.shift; // -1 for a bitmap start at index 0
+        return 0;
     }
 
-    // NewStart. When the start scan ran off the text's beginning there is
-    // nothing further back to look at.
-    if (ran_off) {
-        S = -1;
-    } else {
-        const int j = find_last(strng, 0, S + 1, r.look_back.acts_on());
-        if (j >= 0 && r.look_back[strng[j]].step == Step::Refuse)
-            return refusal(r.look_back[strng[j]], strng[j]);
+    // Further back for a start marker that the selection would lie inside.
+    // When HaveStart ran off the text's beginning there is nothing further
+    // back to look at, and the selection begins at the text's first byte.
+    int NewStart()
+    {
+        if (ran_off_) {
+            S = -1;
+            return 0;
+        }
+        const int j = find_last(strng_, 0, S + 1, r_.look_back.acts_on());
+        if (j >= 0 && r_.look_back[strng_[j]].step == Step::Refuse)
+            return refusal(r_.look_back[strng_[j]], strng_[j]);
+        return 0;
     }
 
-    // NoBadMarker.
-    if (const int code = check_selected_text(r.selected_text_check, sel))
-        return code;
+    int NoBadMarker() const { return check_selected_text(r_.selected_text_check, sel_); }
 
-    // The end scan. It begins at most at the terminator, which ends it with E
-    // on the terminator's index.
-    const Scan &end_scan = IsBitmap && r.end_scan_in_bitmap ? *r.end_scan_in_bitmap : r.end_scan;
-    const int k = find_first(strng, E, n, end_scan.acts_on());
-    if (k < n) {
-        const Action &a = end_scan[strng[k]];
+    // Forward to where the word or line ends. It begins at most at the
+    // terminator, which ends it with E on the terminator's index.
+    int EndScan()
+    {
+        const Scan &scan = IsBitmap && r_.end_scan_in_bitmap ? *r_.end_scan_in_bitmap : r_.end_scan;
+        const int k = find_first(strng_, E, n_, scan.acts_on());
+        if (k == n_) {
+            E = n_;
+            return 0;
+        }
+        const Action &a = scan[strng_[k]];
         if (a.step == Step::Refuse)
-            return refusal(a, strng[k]);
+            return refusal(a, strng_[k]);
         E = k + a.shift;
-    } else {
-        E = n;
+        return 0;
     }
 
-    // Done.
-    if (r.widened_range_check) {
-        const int tempstart = S < 0 ? 0 : S;
-        const int m = find_first(strng, tempstart, E, r.widened_range_check->acts_on());
-        if (m < E)
-            return refusal((*r.widened_range_check)[strng[m]], strng[m]);
+    // The optional check of the whole widened range, then success.
+    int Done()
+    {
+        if (r_.widened_range_check) {
+            const int tempstart = S < 0 ? 0 : S;
+            const int m = find_first(strng_, tempstart, E, r_.widened_range_check->acts_on());
+            if (m < E)
+                return refusal((*r_.widened_range_check)[strng_[m]], strng_[m]);
+        }
+        ++S;
+        ++E;
+        return 0;
     }
-    ++S;
-    ++E;
-    return 0;
-}
+
+    const Routine &r_;
+    const byte *strng_;
+    const int n_; // the terminator's index
+    const byte *sel_;
+    int &S;
+    int &E;
+    bool IsBitmap = false;
+    bool ran_off_ = false; // HaveStart met no byte that stops it
+};
 
 } // namespace
 
@@ -128,7 +183,7 @@ std::int16_t validate(const Routine &routine, const unsigned char *strng, const 
     if (E > n + 1)
         E = n + 1;
 
-    const int result = run(routine, strng, n, reinterpret_cast<const byte *>(SelText), S, E);
+    const int result = Phases(routine, strng, n, reinterpret_cast<const byte *>(SelText), S, E).run();
 
     // Both values lie in -1..n + 1, and n + 1 is at most 32,767.
     *start = static_cast<std::int16_t>(S);

@@ -107,7 +107,7 @@ private:
 // S is the working start, E the working end, both 0-based.
 struct Routine {
     // Forward from S over spaces; made only when the byte at S is a space.
-    // Every byte but the space must stop or refuse.
+    // Every byte but the space must stop or refuse (skips_only_spaces).
     Scan leading_space_skip;
     // HaveStart: backward from S to index 0; a stop sets the new start.
     Scan start_scan;
@@ -138,6 +138,17 @@ constexpr ByteSet bytes(std::initializer_list<byte> members)
 // Sets that several validators' rules use.
 inline constexpr ByteSet every_byte_but_space = ByteSet::range(1, 255).without(bytes({model::kSpace}));
 inline constexpr ByteSet below_space = ByteSet::range(1, model::kSpace - 1);
+
+// Whether a leading-space skip passes over the space and nothing else, so
+// that it ends at the first byte that is not a space. Each validator checks
+// its Routine with a static_assert.
+consteval bool skips_only_spaces(const Scan &skip)
+{
+    for (int b = 1; b < 256; ++b)
+        if ((skip[static_cast<byte>(b)].step == Step::Pass) != (b == model::kSpace))
+            return false;
+    return true;
+}
 
 // Runs `routine` on the caller's arguments: the shared body of every
 // validator export, with its contract as the public header states it.

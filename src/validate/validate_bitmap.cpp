@@ -24,6 +24,7 @@ constexpr Routine bitmap = {
     .end_scan_in_bitmap = std::nullopt,
     .widened_range_check = std::nullopt,
 };
+static_assert(skips_only_spaces(bitmap.leading_space_skip));
 
 } // namespace
 

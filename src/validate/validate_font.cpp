@@ -23,6 +23,7 @@ constexpr Routine font = {
     .end_scan_in_bitmap = std::nullopt,
     .widened_range_check = std::nullopt,
 };
+static_assert(skips_only_spaces(font.leading_space_skip));
 
 } // namespace
 

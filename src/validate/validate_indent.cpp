@@ -25,6 +25,7 @@ constexpr Routine indent = {
     .end_scan_in_bitmap = std::nullopt,
     .widened_range_check = Scan{refuse(bytes({kBitmap2, kBitmap3}))},
 };
+static_assert(skips_only_spaces(indent.leading_space_skip));
 
 } // namespace
 
