@@ -38,14 +38,14 @@ TEST(Model, EveryByteHasItsRoleAndClass)
         const bool end = v == 28 || v == 29 || v == 31;
         EXPECT_EQ(m::is_start_marker(b), start);
         EXPECT_EQ(m::is_end_marker(b), end);
-        EXPECT_EQ(m::is_marker(b), start || end);
+        EXPECT_EQ(m::markers_all.contains(b), start || end);
         EXPECT_EQ(m::is_line_break(b), v == 10 || v == 13);
 
         const bool punct = in(v, {{33, 47}, {58, 64}, {91, 96}, {123, 126}});
         const bool space = in(v, {{9, 13}, {32, 32}});
         const bool alnum = in(v, {{48, 57}, {65, 90}, {97, 122}});
-        EXPECT_EQ(m::is_punctuation(b), punct);
-        EXPECT_EQ(m::is_white_space(b), space);
+        EXPECT_EQ(m::punctuation.contains(b), punct);
+        EXPECT_EQ(m::white_space.contains(b), space);
         EXPECT_EQ(m::is_letter_or_digit(b), alnum);
         // The classes do not overlap, and what lies in none is exactly the
         // control bytes other than white space, 127 and the upper half.

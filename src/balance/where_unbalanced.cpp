@@ -12,8 +12,6 @@ namespace {
 // The starts that marker 31 closes.
 constexpr ByteSet link_starts = ByteSet::where([](byte b) { return closes(kLinkEnd, b); });
 
-constexpr ByteSet link_family = link_starts | ByteSet::of(kLinkEnd);
-
 // The three pairings the markers fall into: font changes and indents are each
 // tracked on their own, the link and bitmap starts on one stack that 31 pops.
 enum Pairing { kFont, kIndent, kLinks };

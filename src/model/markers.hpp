@@ -175,7 +175,6 @@ inline constexpr ByteSet line_breaks{"\n\r"};
 
 constexpr bool is_start_marker(byte b) { return start_markers_all.contains(b); }
 constexpr bool is_end_marker(byte b) { return end_markers_all.contains(b); }
-constexpr bool is_marker(byte b) { return markers_all.contains(b); }
 constexpr bool is_line_break(byte b) { return line_breaks.contains(b); }
 
 // A start marker's kind: its own code, with the three bitmap variants folded
@@ -209,6 +208,9 @@ constexpr bool closes(byte end, byte start)
     return is_start_marker(start) && end == end_marker_of_kind(kind_of(start));
 }
 
+// The link and bitmap starts and the marker 31 that closes them all.
+inline constexpr ByteSet link_family = ByteSet::where([](byte b) { return b == kLinkEnd || closes(kLinkEnd, b); });
+
 // Character classes.
 inline constexpr ByteSet punctuation = ByteSet::range(33, 47) | ByteSet::range(58, 64) |
                                        ByteSet::range(91, 96) | ByteSet::range(123, 126);
@@ -216,8 +218,6 @@ inline constexpr ByteSet white_space = ByteSet::range(9, 13) | ByteSet{" "};
 inline constexpr ByteSet letter_or_digit =
     ByteSet::range('0', '9') | ByteSet::range('A', 'Z') | ByteSet::range('a', 'z');
 
-constexpr bool is_punctuation(byte b) { return punctuation.contains(b); }
-constexpr bool is_white_space(byte b) { return white_space.contains(b); }
 constexpr bool is_letter_or_digit(byte b) { return letter_or_digit.contains(b); }
 
 // A word delimiter: punctuation or the space (and no other white space).
@@ -253,6 +253,8 @@ static_assert(kind_of(5) == 4 && kind_of(6) == 4 && kind_of(7) == 7);
 static_assert(end_marker_of_kind(4) == 31 && end_marker_of_kind(5) == 0);
 static_assert(closes(31, 6) && closes(28, 3) && closes(29, 7) && !closes(31, 3));
 static_assert(markers_all.ranges().count == 3 && !markers_all.ranges().complement);
+static_assert(link_family.contains(1) && link_family.contains(6) && link_family.contains(31) &&
+              !link_family.contains(3) && !link_family.contains(7) && !link_family.contains(28));
 static_assert(letter_or_digit.ranges().count == 3);
 
 } // namespace tagweft::model

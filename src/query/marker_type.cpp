@@ -5,15 +5,11 @@
 using namespace tagweft::model;
 using namespace tagweft::scan;
 
-namespace {
-// The markers MarkerType looks at: the link and bitmap starts and the 31
-// that closes them. Font changes and indents are passed over.
-constexpr ByteSet link_family = ByteSet{"\1\2\4\5\6"} | ByteSet{"\37"};
-} // namespace
-
 extern "C" int16_t TAGWEFT_CALL MarkerType(const unsigned char *strng, int16_t start)
 {
     // The scan covers offsets start - 1 down to 0; the terminator is no marker.
+    // It looks at the link and bitmap starts and the 31 that closes them:
+    // font changes and indents are passed over.
     const int n = prefix_length(strng, start);
     const int i = find_last(strng, 0, n, link_family);
     if (i < 0 || strng[i] == kLinkEnd)
