@@ -16,6 +16,21 @@
  * marker's code with the bitmap variants folded into 4: 1, 2, 3, 4, 7, and 0
  * for "no construct".
  *
+ * Export numbers, for hosts that bind by number; every export can also be
+ * bound by its capitalised name:
+ *
+ *    1 WEP               10 VALIDATEPOPUP     19 FINDNEXTMARKER
+ *    2 MARKERBALANCE     11 VALIDATEBITMAP    20 INSIDEMARKER
+ *    3 MARKERTYPE        12 VALIDATEFONT      21 REPLACESPACES
+ *    4 FINDPREVINSTR     13 VALIDATEINDENT    22 GETFILETS
+ *    5 GETMARKERS        14 ANYMARKER         23 CINSTREXTASC
+ *    6 CONVERTMARKERS    15 ISWORDDELIMITER   24 FINDMATCHINGBRACE
+ *    7 MARKERCOUNT       16 REMOVEMARKERS     25 GETPARSESTATUS
+ *    8 MARKERTOTAL       17 MARKERFINDSTART   26 WHEREUNBALANCED
+ *    9 VALIDATEJUMP      18 MARKERFINDEND
+ *
+ * LibMain, the initialisation entry, has no number.
+ *
  * Conventions shared by every function:
  *   - Every integer is 16-bit signed. Every function returns one.
  *   - A position is 1-based: position 1 is the first byte, position
@@ -23,13 +38,17 @@
  *     marked as such below.
  *   - An "in/out" integer is read through its pointer and overwritten with the
  *     result value; refusals leave the values each function states.
+ *   - Every string passed in must be NUL-terminated: the text `strng` of
+ *     every function (for GetFileTS, the path), `SelText` of the validators
+ *     and `strng2` of FindPrevInstr. Nothing is read past a terminator.
  *   - Texts are read as unsigned bytes. Only ConvertMarkers, RemoveMarkers and
  *     ReplaceSpaces write into a text, and never at or past its terminator;
  *     GetFileTS writes into the caller's stamp buffer.
  *   - No function allocates, keeps state between calls, or keeps a pointer
  *     after it returns. Calls may run concurrently from any number of threads
  *     as long as no buffer or integer that one call writes is shared with
- *     another call.
+ *     another call. A rewriting call that changes nothing writes nothing
+ *     (see the marker editing transforms).
  *   - Pointers must be valid (not NULL) unless a function says otherwise.
  *
  * Each function can be called under its mixed-case name (MarkerFindStart) and
@@ -207,75 +226,174 @@ TAGWEFT_API int16_t TAGWEFT_CALL WhereUnBalanced(const unsigned char *strng, int
 
 /* ------------------------------------------------------------------------ */
 /* Selection validators                                                     */
-/*                                                                          */
-/* Each widens the user's selection for a new construct and refuses it when */
-/* a marker stands in the way. On entry *start is the 1-based position of   */
-/* the selection's first byte and *end that of the byte after it; an *end   */
-/* not above *start means the single byte at *start. `SelText` is the      */
-/* selected text as the host holds it; it is only searched for bytes that   */
-/* may not stand in the construct.                                          */
-/*                                                                          */
-/* On 0 the widened selection is the bytes at positions *start + 1 to       */
-/* *end - 1: *start is the position of the byte before it (0 at the text's  */
-/* beginning) and *end that of the byte after it (length + 1 at the text's  */
-/* end). A selection of spaces before a word can come back with *end below  */
-/* *start.                                                                  */
-/*                                                                          */
-/* On a refusal both integers hold 0-based working values: *end the         */
-/* normalised end minus 1, *start the start minus 1 as far as the scans had */
-/* moved it (-1 when the new start lies before the text's first byte).      */
-/* Refusals are tested in this order: -10, a barrier on the start side, the */
-/* selected text (whose first offending byte decides between -9 and -8), a  */
-/* barrier on the end side.                                                 */
 /* ------------------------------------------------------------------------ */
 
-/** Widens a selection for a jump link to whole words. A bitmap reference met
- *  at the word's start is taken in from its start marker on, and punctuation
- *  then no longer ends the word.
- *  @return 0; -10 when *start is length + 1; -1 or -2 when a link start
- *          marker (1 or 2) is in the way; -9 when `SelText` holds 1, 2 or
- *          31; -8 when it holds a line break (10 or 13). */
+/*
+ * Each validator widens the user's selection for a new construct and refuses
+ * it when a marker stands in the way. `SelText` is the selected text as the
+ * host holds it, NUL-terminated and of any length; it is only searched for
+ * bytes that may not stand in the construct.
+ *
+ * On entry *start is the 1-based position of the selection's first byte and
+ * *end that of the byte after it. The normalised end is *end when *end is
+ * above *start, and *start + 1 otherwise: an *end not above *start selects
+ * the single byte at *start.
+ *
+ * The phases, in this order, on 0-based working values S and E:
+ *   1. S := *start - 1 and E := normalised end - 1.
+ *   2. If S is the terminator's index (*start = length + 1): -10.
+ *   3. Leading-space skip, made only when the byte at S is a space: forward
+ *      over spaces; S moves to the first other byte (a marker 7: see the
+ *      tables). Spaces that run into the terminator leave S where it was.
+ *   4. HaveStart, the start scan: back from S, S included, to the first byte
+ *      that ends the word (for ValidateIndent, the line) on the start side;
+ *      S := its index (the index before it, where a table says so). When no
+ *      byte does, the scan runs off the text's beginning.
+ *   5. NewStart, the look-back: back from the new S, S included, to the first
+ *      byte that stops it. Skipped when the start scan ran off the text's
+ *      beginning; S := -1 then.
+ *   6. NoBadMarker: the first byte of SelText that may not stand in the
+ *      construct gives -9 (a marker) or -8 (a line break).
+ *   7. The end scan: forward from E, E included, to the first byte that ends
+ *      the word (or line) on the end side; E := its index, or the index
+ *      before it for a line feed. The terminator ends it with E on the
+ *      terminator's index.
+ *   8. Done: ValidateIndent checks the widened range. Then *start = S + 1,
+ *      *end = E + 1, and the result is 0.
+ * The scans of phases 3, 4, 5 and 7 refuse at a barrier marker, with minus
+ * that marker. Refusals therefore come in this order: -10, a barrier on the start
+ * side, SelText (its first offending byte decides between -9 and -8), a
+ * barrier on the end side, and ValidateIndent's check of the widened range.
+ *
+ * On 0 the widened selection is the bytes at positions *start + 1 to
+ * *end - 1: *start is the position of the byte just before it (0 when it
+ * begins at the text's first byte) and *end that of the byte just after it
+ * (length + 1 when it runs to the text's end). An end scan stopped by a line
+ * feed leaves *end on the byte before the line feed: the carriage return of
+ * a CR LF pair, or else the word's own last byte, which the selection then
+ * leaves out. A selection of spaces before a word can come back with *end
+ * below *start.
+ *
+ * On a refusal nothing is made 1-based again: *start and *end hold S and E as
+ * they were at that moment.
+ *   result                        *start                     *end
+ *   -10                           length                     length + 1
+ *   barrier in the leading-space  *start - 1                 normalised
+ *   skip                                                     end - 1
+ *   barrier in the start scan     S as the skip left it      normalised
+ *                                 (*start - 1 without one)   end - 1
+ *   barrier in the look-back      the new S                  normalised
+ *                                                            end - 1
+ *   -9, -8; barrier in the end    the new S, or -1 when the  normalised
+ *   scan                          start scan ran off the     end - 1
+ *                                 text's beginning
+ *   ValidateIndent's widened-     as for -9                  E as the end
+ *   range check (-5, -6)                                     scan set it
+ *
+ * In the tables below, a scan passes over every byte that its lines do not
+ * name: letters, digits and bytes 128 to 255 always, and the markers and
+ * control bytes left out. White space is 9 to 13 and 32; punctuation is
+ * 33-47, 58-64, 91-96 and 123-126.
+ */
+
+/** ValidateJump (and ValidatePopUp): a jump link, widened to whole words.
+ *    barriers          1, 2 (refused with -1 or -2) in every scan
+ *    leading spaces    a marker 7: S := the byte after it
+ *    start scan stops  space, tab, line feed, 3, 7: S on the byte;
+ *                      4, 5, 6: S on the byte before it, so that the bitmap
+ *                      reference is taken in whole, and the end scan is then
+ *                      not stopped by punctuation (a file name's dot)
+ *    start scan passes carriage return, punctuation, 28, 29, 31
+ *    look-back stops   the first byte below 32 that is no barrier
+ *    SelText refused   1, 2, 31: -9;  10, 13: -8
+ *    end scan stops    line feed: E on the byte before it;
+ *                      punctuation (unless after 4, 5, 6), tab, carriage
+ *                      return, 11, 12, space, 28, 29: E on the byte
+ *    end scan passes   31 and the start markers 3 to 7
+ *  @return 0, -10, -1, -2, -9 or -8. */
 TAGWEFT_API int16_t TAGWEFT_CALL ValidateJump(const unsigned char *strng, const char *SelText, int16_t *start,
                                               int16_t *end);
 
-/** As ValidateJump, for a pop-up link: same results and values. */
+/** As ValidateJump, for a pop-up link: same barriers, results and values. */
 TAGWEFT_API int16_t TAGWEFT_CALL ValidatePopUp(const unsigned char *strng, const char *SelText, int16_t *start,
                                                int16_t *end);
 
-/** Widens a selection for a bitmap reference to a whole word in which
- *  punctuation is no boundary (a file name with its extension); a link start
- *  marker bounds the word like a space.
- *  @return 0; -10 when *start is length + 1; -4, -5 or -6 when a bitmap start
- *          marker is in the way; -9 when `SelText` holds 4, 5, 6 or 31; -8
- *          when it holds a line break (10 or 13). */
+/** ValidateBitMap: a bitmap reference, widened to a whole word in which
+ *  punctuation is no boundary (a file name with its extension).
+ *    barriers          4, 5, 6 (refused with -4, -5 or -6) in every scan
+ *    leading spaces    a marker 7: S := the byte after it
+ *    start scan stops  space, tab, line feed, 1, 2, 3, 7: S on the byte
+ *                      (a link start bounds the word like a space)
+ *    start scan passes carriage return, punctuation, 28, 29, 31
+ *    look-back stops   the first byte below 32 that is no barrier
+ *    SelText refused   4, 5, 6, 31: -9;  10, 13: -8  (1 and 2 may stand)
+ *    end scan stops    line feed: E on the byte before it;
+ *                      tab, carriage return, 11, 12, space, 28, 29: E on
+ *                      the byte
+ *    end scan passes   punctuation, 31, 1, 2, 3, 7
+ *  @return 0, -10, -4, -5, -6, -9 or -8. */
 TAGWEFT_API int16_t TAGWEFT_CALL ValidateBitMap(const unsigned char *strng, const char *SelText, int16_t *start,
                                                 int16_t *end);
 
-/** Widens a selection for a font change to whole words.
- *  @return 0; -10 when *start is length + 1; -3 when a font start marker 3 is
- *          in the way; -9 when `SelText` holds 3 or 28. */
+/** ValidateFont: a font change, widened to whole words.
+ *    barrier           3 (refused with -3) in every scan
+ *    leading spaces    a marker 7: S := the 7 itself, so *start comes back
+ *                      naming the 7
+ *    start scan stops  space, tab, line feed, 7: S on the byte
+ *    start scan passes carriage return, punctuation, 1, 2, 4, 5, 6, 28, 29,
+ *                      31
+ *    look-back stops   the first byte below 32 that is no barrier
+ *    SelText refused   3, 28: -9  (line breaks may stand: no -8)
+ *    end scan stops    line feed: E on the byte before it;
+ *                      punctuation, tab, carriage return, 11, 12, space, 29:
+ *                      E on the byte
+ *    end scan passes   1, 2, 4, 5, 6, 7, 28, 31
+ *  @return 0, -10, -3 or -9. */
 TAGWEFT_API int16_t TAGWEFT_CALL ValidateFont(const unsigned char *strng, const char *SelText, int16_t *start,
                                               int16_t *end);
 
-/** Widens a selection for an indented passage to whole lines: from just after
- *  the line feed before it to the carriage return after it. Last of the
- *  refusals, the widened lines are checked for markers 5 and 6; after that
- *  refusal *end holds the 0-based index where the line ends.
- *  @return 0; -10 when *start is length + 1; -5, -6 or -7 when a bitmap start
- *          5 or 6 or an indent start 7 is in the way; -9 when `SelText` holds
- *          7 or 29. */
+/** ValidateIndent: an indented passage, widened to whole lines: from just
+ *  after the line feed before the selection to the carriage return after it.
+ *    barriers          5, 6, 7 (refused with -5, -6 or -7) in every scan
+ *    leading spaces    a marker 7 is a barrier: -7
+ *    start scan stops  line feed: S on the byte
+ *    start scan passes everything else: carriage return, space, tab,
+ *                      punctuation, 1 to 4, 28, 29, 31
+ *    look-back stops   29 or 31 only: it crosses earlier lines
+ *    SelText refused   7, 29: -9  (5, 6 and line breaks may stand: no -8)
+ *    end scan stops    line feed: E on the byte before it;
+ *                      carriage return: E on the byte
+ *    end scan passes   everything else, 1 to 4, 28, 29, 31 included
+ *    Done              a 5 or 6 at an index from S (0 when S is -1) to
+ *                      E - 1 gives -5 or -6; 7 is not looked for here
+ *  @return 0, -10, -5, -6, -7 or -9. */
 TAGWEFT_API int16_t TAGWEFT_CALL ValidateIndent(const unsigned char *strng, const char *SelText, int16_t *start,
                                                 int16_t *end);
 
 /* ------------------------------------------------------------------------ */
-/* Marker editing transforms. They rewrite bytes before the terminator only */
-/* and never change the text's length. A NULL text is taken as empty.       */
+/* Marker editing transforms                                                */
 /* ------------------------------------------------------------------------ */
 
+/*
+ * ConvertMarkers, RemoveMarkers and ReplaceSpaces rewrite the text in place.
+ * They take the whole text up to its terminator, however long (they name no
+ * position, so the 32,766-byte view of the other functions does not apply),
+ * write only bytes before the terminator and never change the text's
+ * length. A NULL text is taken as empty.
+ *
+ * A call that changes nothing writes nothing: RemoveMarkers on a text
+ * without markers, ReplaceSpaces on a text of letters and digits only and
+ * ConvertMarkers when it returns -1 store no byte, so such a text may lie in
+ * read-only memory or be read by other threads during the call. A call that
+ * does change the text may also store unchanged values into other bytes of
+ * it; ConvertMarkers, on 0, stores exactly its two '@'.
+ */
+
 /** Turns one marker pair into visible '@' characters: the `WhichMarker`-th
- *  byte (counted from 1) equal to the low 8 bits of `StartMarker`, and the
- *  first byte after it equal to the low 8 bits of `EndMarker`, with no regard
- *  to nesting. All or nothing: on -1 the text is unchanged.
+ *  byte (counted from 1, anywhere in the text) equal to the low 8 bits of
+ *  `StartMarker`, and the first byte after it equal to the low 8 bits of
+ *  `EndMarker`, with no regard to nesting. A low byte of 0 is never found.
+ *  All or nothing: on -1 the text is unchanged.
  *  @return 0 when both bytes were converted; -1 when there is no such start
  *          byte, no end byte after it, or `WhichMarker` is 0 or less. */
 TAGWEFT_API int16_t TAGWEFT_CALL ConvertMarkers(unsigned char *strng, int16_t WhichMarker, int16_t StartMarker,
@@ -283,7 +401,7 @@ TAGWEFT_API int16_t TAGWEFT_CALL ConvertMarkers(unsigned char *strng, int16_t Wh
 
 /** Deletes every marker byte (1 to 7, 28, 29, 31) in place: the other bytes
  *  keep their order and the places freed at the end become spaces, one per
- *  marker removed. Runs in linear time.
+ *  marker removed. Byte 30 is no marker and stays. Runs in linear time.
  *  @return 0 */
 TAGWEFT_API int16_t TAGWEFT_CALL RemoveMarkers(unsigned char *strng);
 
@@ -311,7 +429,9 @@ TAGWEFT_API int16_t TAGWEFT_CALL FindMatchingBrace(const unsigned char *strng, i
 
 /** Classifies what comes next from 1-based position `start`.
  *  @param offset in/out: increased by the number of plain bytes passed (bytes
- *         other than '\\', '{' and '}'), modulo 65536 like any 16-bit sum.
+ *         other than '\\', '{' and '}'), on every result, -1 included. The
+ *         sum wraps modulo 65536 into -32768..32767 (32767 + 1 gives
+ *         -32768); this is the only value in the library that wraps.
  *  @return 1 when the byte at `start` is a backslash; 2 when it is '{' or '}';
  *          3 when plain bytes come first, then one of those; -1 when the
  *          text ends first. */
@@ -392,14 +512,20 @@ TAGWEFT_API int16_t TAGWEFT_CALL WHEREUNBALANCED(const unsigned char *strng, int
  * from 1 to length + 1 (0-based indices from 0 to length) unless a function
  * says otherwise above. For every other input the library still reads
  * nothing before a text's first byte or past its terminator, writes nothing
- * past it, and lets no 16-bit value wrap:
+ * past it, and lets no 16-bit value wrap, apart from GetParseStatus's
+ * *offset (a sum modulo 65536, as stated there):
  *
- *   - A text longer than 32,766 bytes is seen only up to its first 32,766
- *     bytes, as if its terminator stood at index 32,766 (position 32,767);
- *     the bytes beyond are never read or written. "length" below means the
- *     length so seen. This holds for `strng` of every function. `SelText`
- *     may be of any length; `strng2` is read no further than it can match,
- *     at most length + 1 bytes. Neither is read past its terminator.
+ *   - A function that only reads sees a text longer than 32,766 bytes only
+ *     up to its first 32,766 bytes, as if its terminator stood at index
+ *     32,766 (position 32,767); the bytes beyond are never read. "length"
+ *     below means the length so seen. This holds for `strng` of every
+ *     function but the three rewriting ones: ConvertMarkers, RemoveMarkers
+ *     and ReplaceSpaces take the whole text, whatever its length, and their
+ *     results are exactly those of their algorithms on all of it.
+ *     ConvertMarkers counts start bytes up to a `WhichMarker` of 32,767,
+ *     wherever they lie. `SelText` may be of any length; `strng2` is read no
+ *     further than it can match, at most length + 1 bytes. Neither is read
+ *     past its terminator.
  *
  *   - A position or index that a function does not accept is first replaced
  *     by the nearest one it accepts; the call then behaves exactly as the
