@@ -144,24 +144,28 @@ const std::vector<LongText> &long_texts()
 
 class LongTexts : public ::testing::TestWithParam<LongText> {};
 
-TEST_P(LongTexts, RemoveMarkersAsByShifting)
-{
-    std::string expected = GetParam().bytes;
-    remove_reference(expected);
-    Text t = Text::raw(GetParam().bytes);
-    EXPECT_EQ(RemoveMarkers(t.data()), 0);
-    EXPECT_EQ(t.data()[t.size()], 0) << "terminator moved";
-    EXPECT_TRUE(t.bytes() == expected);
-}
+struct Rewrite {
+    const char *name;
+    int16_t(TAGWEFT_CALL *function)(unsigned char *);
+    void (*reference)(std::string &);
+};
 
-TEST_P(LongTexts, ReplaceSpacesEveryByte)
+const Rewrite kRewrites[] = {
+    {"RemoveMarkers", RemoveMarkers, remove_reference},
+    {"ReplaceSpaces", ReplaceSpaces, replace_reference},
+};
+
+TEST_P(LongTexts, RewritesAsTheAlgorithmsOnTheWholeText)
 {
-    std::string expected = GetParam().bytes;
-    replace_reference(expected);
-    Text t = Text::raw(GetParam().bytes);
-    EXPECT_EQ(ReplaceSpaces(t.data()), 0);
-    EXPECT_EQ(t.data()[t.size()], 0) << "terminator moved";
-    EXPECT_TRUE(t.bytes() == expected);
+    for (const Rewrite &r : kRewrites) {
+        SCOPED_TRACE(r.name);
+        std::string expected = GetParam().bytes;
+        r.reference(expected);
+        Text t = Text::raw(GetParam().bytes);
+        EXPECT_EQ(r.function(t.data()), 0);
+        EXPECT_EQ(t.data()[t.size()], 0) << "terminator moved";
+        EXPECT_TRUE(t.bytes() == expected);
+    }
 }
 
 // Each pair is tried with the occurrences of its start byte on both sides of
