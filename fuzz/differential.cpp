@@ -71,40 +71,37 @@ bool matches(int mode, unsigned char b)
     return (mode == 31 && b != 3 && b != 7) || (mode == 28 && b == 3) || (mode == 29 && b == 7);
 }
 
-// Everything after the window, unchanged by every rewrite.
-std::string beyond(const Input &in) { return in.text.substr(static_cast<std::size_t>(in.seen())); }
-
+// The rewriting functions take the whole text, however long.
 void remove_markers(const Input &in)
 {
-    const std::string s = seen(in);
     std::string kept;
-    for (char c : s)
+    for (char c : in.text)
         if (!is_marker(static_cast<unsigned char>(c)))
             kept.push_back(c);
-    kept.resize(s.size(), ' ');
+    kept.resize(in.text.size(), ' ');
 
-    CString t = in.text_string();
+    CString t = in.whole_text_string();
     FUZZ_CHECK(RemoveMarkers(t.data()) == 0);
-    FUZZ_CHECK(t.bytes() == in.as_placed(kept + beyond(in)));
+    FUZZ_CHECK(t.bytes() == kept);
 }
 
 void replace_spaces(const Input &in)
 {
-    std::string expected = seen(in);
+    std::string expected = in.text;
     for (char &c : expected)
         if (!is_letter_or_digit(static_cast<unsigned char>(c)))
             c = '_';
 
-    CString t = in.text_string();
+    CString t = in.whole_text_string();
     FUZZ_CHECK(ReplaceSpaces(t.data()) == 0);
-    FUZZ_CHECK(t.bytes() == in.as_placed(expected + beyond(in)));
+    FUZZ_CHECK(t.bytes() == expected);
 }
 
 void convert_markers(const Input &in)
 {
     // The a-th byte equal to the low 8 bits of b, and the first byte after
     // it equal to the low 8 bits of c; a code of 0 is never found.
-    const std::string s = seen(in);
+    const std::string &s = in.text;
     const unsigned char start = static_cast<unsigned char>(in.b), end = static_cast<unsigned char>(in.c);
     int first = -1, count = 0;
     for (int i = 0; i < static_cast<int>(s.size()) && first < 0; ++i)
@@ -119,10 +116,10 @@ void convert_markers(const Input &in)
     if (second >= 0)
         expected[static_cast<std::size_t>(first)] = expected[static_cast<std::size_t>(second)] = '@';
 
-    CString t = in.text_string();
+    CString t = in.whole_text_string();
     const int16_t r = ConvertMarkers(t.data(), in.a, in.b, in.c);
     FUZZ_CHECK(r == (second >= 0 ? 0 : -1));
-    FUZZ_CHECK(t.bytes() == in.as_placed(expected));
+    FUZZ_CHECK(t.bytes() == expected);
 }
 
 void count_markers(const Input &in)

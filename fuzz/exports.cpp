@@ -37,15 +37,13 @@ private:
     int n_;
 };
 
-// A rewriting call: the text keeps its length and its terminator, and the
-// bytes from the window's end on are unchanged.
+// A rewriting call takes the whole text, however long: it keeps its length
+// and its terminator.
 void check_rewrite(const CString &after, const Input &in)
 {
-    const auto n = static_cast<std::size_t>(in.seen());
-    const std::string before = in.as_placed(in.text);
-    FUZZ_CHECK(std::memchr(after.data(), 0, n) == nullptr);
-    FUZZ_CHECK(after.bytes().compare(n, std::string::npos, before, n, std::string::npos) == 0);
-    FUZZ_CHECK(!after.terminated() || after.data()[after.size()] == 0);
+    FUZZ_CHECK(after.size() == in.text.size());
+    FUZZ_CHECK(std::memchr(after.data(), 0, after.size()) == nullptr);
+    FUZZ_CHECK(after.data()[after.size()] == 0);
 }
 
 using Validator = int16_t(TAGWEFT_CALL *)(const unsigned char *, const char *, int16_t *, int16_t *);
@@ -110,7 +108,7 @@ const Call kCalls[] = {
         FUZZ_CHECK(font >= 0 && font <= t.n());
     },
     [](const Input &in) {
-        CString t = in.text_string();
+        CString t = in.whole_text_string();
         const int16_t r = ConvertMarkers(t.data(), in.a, in.b, in.c);
         FUZZ_CHECK(r == 0 || r == -1);
         check_rewrite(t, in);
@@ -143,7 +141,7 @@ const Call kCalls[] = {
         FUZZ_CHECK(r == 0 || r == 1);
     },
     [](const Input &in) {
-        CString t = in.text_string();
+        CString t = in.whole_text_string();
         FUZZ_CHECK(RemoveMarkers(t.data()) == 0);
         check_rewrite(t, in);
     },
@@ -190,7 +188,7 @@ const Call kCalls[] = {
         FUZZ_CHECK((r >= 0 && r <= 4) || r == 7);
     },
     [](const Input &in) {
-        CString t = in.text_string();
+        CString t = in.whole_text_string();
         FUZZ_CHECK(ReplaceSpaces(t.data()) == 0);
         check_rewrite(t, in);
     },

@@ -154,6 +154,9 @@ struct Input {
         return cut() ? CString(text.substr(0, kWindow), placement, Slot::Text, false)
                      : CString(text, placement, Slot::Text);
     }
+    // The whole text, terminated, however long: what the rewriting functions
+    // take.
+    CString whole_text_string() const { return CString(text, placement, Slot::Text); }
     // What text_string() holds of the bytes `full` stands for.
     std::string as_placed(const std::string &full) const { return cut() ? full.substr(0, kWindow) : full; }
     CString second_string() const { return CString(second, placement, Slot::Second); }
