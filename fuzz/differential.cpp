@@ -21,19 +21,16 @@
 #include <string>
 
 #include "input.hpp"
+#include "support/reference.hpp"
 #include "tagweft.h"
 
 using namespace tagweft::fuzz;
+using tagweft::test::clamp;
+using tagweft::test::is_letter_or_digit;
+using tagweft::test::is_marker;
+using tagweft::test::one_less;
 
 namespace {
-
-bool is_marker(unsigned char b) { return (b >= 1 && b <= 7) || b == 28 || b == 29 || b == 31; }
-bool is_letter_or_digit(unsigned char b)
-{
-    return (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z');
-}
-int clamp(int v, int lo, int hi) { return std::min(std::max(v, lo), hi); }
-int16_t one_less(int16_t v) { return v == INT16_MIN ? v : static_cast<int16_t>(v - 1); }
 
 // The bytes the library sees.
 std::string seen(const Input &in) { return in.text.substr(0, static_cast<std::size_t>(in.seen())); }

@@ -8,10 +8,13 @@
 #include <vector>
 
 #include "support/cases.hpp"
+#include "support/checked_at.hpp"
 #include "support/generated.hpp"
+#include "support/reference.hpp"
 #include "support/text.hpp"
 #include "tagweft.h"
 
+using tagweft::test::is_marker;
 using tagweft::test::Text;
 
 namespace {
@@ -76,12 +79,7 @@ void PrintTo(const Case &c, std::ostream *os) { *os << Text(c.text) << " " << c.
 
 // ---- References, step by step from the documented behaviour ----------------
 
-// A text byte, or the terminator at index length; anything else fails.
-unsigned char at(const std::string &s, int i)
-{
-    EXPECT_TRUE(i >= 0 && i <= static_cast<int>(s.size())) << "read at " << i;
-    return i >= 0 && i < static_cast<int>(s.size()) ? static_cast<unsigned char>(s[i]) : 0;
-}
+unsigned char at(const std::string &s, int i) { return tagweft::test::checked_at(s, i); }
 
 int first_index(const std::string &s, int16_t start)
 {
@@ -151,8 +149,6 @@ int16_t ref_where(const std::string &s, int16_t start, int16_t end)
             return static_cast<int16_t>(LogicPos[c]);
     return -1;
 }
-
-bool is_marker(int b) { return (b >= 1 && b <= 7) || b == 28 || b == 29 || b == 31; }
 
 // Short texts of markers and a few other bytes.
 std::vector<std::string> generated_texts()

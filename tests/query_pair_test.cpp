@@ -7,10 +7,13 @@
 #include <vector>
 
 #include "support/cases.hpp"
+#include "support/checked_at.hpp"
 #include "support/generated.hpp"
+#include "support/reference.hpp"
 #include "support/text.hpp"
 #include "tagweft.h"
 
+using tagweft::test::one_less;
 using tagweft::test::Text;
 
 namespace {
@@ -113,14 +116,7 @@ void PrintTo(const EndCase &c, std::ostream *os) { *os << Text(c.text) << " end 
 
 // ---- References, step by step from the documented behaviour ----------------
 
-// A text byte, or the terminator at index length; anything else fails.
-unsigned char at(const std::string &s, int i)
-{
-    EXPECT_TRUE(i >= 0 && i <= static_cast<int>(s.size())) << "read at " << i;
-    return i >= 0 && i < static_cast<int>(s.size()) ? static_cast<unsigned char>(s[i]) : 0;
-}
-
-int16_t minus_one(int v) { return static_cast<int16_t>(v == INT16_MIN ? v : v - 1); }
+unsigned char at(const std::string &s, int i) { return tagweft::test::checked_at(s, i); }
 
 int16_t ref_find_start(const std::string &s, int16_t *start, int16_t *mode)
 {
@@ -128,7 +124,7 @@ int16_t ref_find_start(const std::string &s, int16_t *start, int16_t *mode)
     if (*start > length + 1)
         *start = static_cast<int16_t>(length + 1);
     const bool examines = *start > 0;
-    *start = minus_one(*start);
+    *start = one_less(*start);
     if (!examines)
         return -10;
     const int first = *start;

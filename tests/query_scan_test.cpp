@@ -7,10 +7,13 @@
 #include <vector>
 
 #include "support/cases.hpp"
+#include "support/checked_at.hpp"
 #include "support/generated.hpp"
+#include "support/reference.hpp"
 #include "support/text.hpp"
 #include "tagweft.h"
 
+using tagweft::test::is_marker;
 using tagweft::test::Text;
 
 namespace {
@@ -135,14 +138,7 @@ void PrintTo(const CountCase &c, std::ostream *os)
 
 // ---- References, step by step from the documented behaviour ----------------
 
-// A text byte, or the terminator at index length; anything else fails.
-unsigned char at(const std::string &s, int i)
-{
-    EXPECT_TRUE(i >= 0 && i <= static_cast<int>(s.size())) << "read at " << i;
-    return i >= 0 && i < static_cast<int>(s.size()) ? static_cast<unsigned char>(s[i]) : 0;
-}
-
-bool is_marker(int b) { return (b >= 1 && b <= 7) || b == 28 || b == 29 || b == 31; }
+unsigned char at(const std::string &s, int i) { return tagweft::test::checked_at(s, i); }
 
 int16_t ref_find_next(const std::string &s, int16_t *position, int16_t marker)
 {

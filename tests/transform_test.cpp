@@ -8,19 +8,16 @@
 
 #include "support/cases.hpp"
 #include "support/generated.hpp"
+#include "support/reference.hpp"
 #include "support/text.hpp"
 #include "tagweft.h"
 
+using tagweft::test::is_letter_or_digit;
+using tagweft::test::is_marker;
+using tagweft::test::is_punctuation;
 using tagweft::test::Text;
 
 namespace {
-
-bool is_marker_byte(unsigned char c) { return (c >= 1 && c <= 7) || c == 28 || c == 29 || c == 31; }
-
-bool is_letter_or_digit_byte(unsigned char c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
 
 // The text's bytes as they now stand, and a check that its terminator is
 // still where it was.
@@ -186,7 +183,7 @@ void remove_reference(std::string &s)
     const std::size_t L = s.size();
     std::size_t i = 0;
     while (i < L) {
-        if (is_marker_byte(static_cast<unsigned char>(s[i]))) {
+        if (is_marker(static_cast<unsigned char>(s[i]))) {
             for (std::size_t k = i + 1; k < L; ++k)
                 s[k - 1] = s[k];
             s[L - 1] = ' ';
@@ -224,7 +221,7 @@ TEST(Replace, KeepsOnlyLettersAndDigits)
     std::string all, expected;
     for (int b = 1; b < 256; ++b) {
         all.push_back(static_cast<char>(b));
-        expected.push_back(is_letter_or_digit_byte(static_cast<unsigned char>(b)) ? static_cast<char>(b) : '_');
+        expected.push_back(is_letter_or_digit(static_cast<unsigned char>(b)) ? static_cast<char>(b) : '_');
     }
     Text every = Text::raw(all);
     EXPECT_EQ(ReplaceSpaces(every.data()), 0);
@@ -238,8 +235,7 @@ TEST(WordDelimiter, PunctuationAndTheSpaceOnly)
 {
     // Every first byte, followed by a letter that must not matter.
     for (int b = 0; b < 256; ++b) {
-        const bool punctuation = (b >= 33 && b <= 47) || (b >= 58 && b <= 64) || (b >= 91 && b <= 96) ||
-                                 (b >= 123 && b <= 126);
+        const bool punctuation = is_punctuation(b);
         const Text t = Text::raw(b == 0 ? std::string() : std::string{static_cast<char>(b), 'x'});
         EXPECT_EQ(IsWordDelimiter(t.data()), (punctuation || b == ' ') ? 1 : 0) << "byte " << b;
     }
