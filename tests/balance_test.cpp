@@ -198,6 +198,30 @@ std::string nested_text(std::mt19937 &rng)
     return out;
 }
 
+// Texts of 200 bytes to several KB: markers sprinkled densely or sparsely,
+// and properly nested texts with long runs of letters between their
+// constructs, whole and with one marker taken out.
+std::vector<std::string> long_texts()
+{
+    auto texts = tagweft::test::sprinkled_texts("ab \310", "\1\2\3\4\5\6\7\34\35\37\36", 40, 200, 6000, 1618);
+    std::mt19937 rng(1619);
+    for (int n = 0; n < 20; ++n) {
+        std::string s;
+        while (s.size() < 3000) {
+            s += nested_text(rng);
+            s.append(rng() % 600, 'x');
+        }
+        texts.push_back(s);
+        std::vector<std::size_t> markers;
+        for (std::size_t i = 0; i < s.size(); ++i)
+            if (is_marker(static_cast<unsigned char>(s[i])))
+                markers.push_back(i);
+        if (!markers.empty())
+            texts.push_back(s.erase(markers[rng() % markers.size()], 1));
+    }
+    return texts;
+}
+
 } // namespace
 
 class Balance : public ::testing::TestWithParam<Case> {};
@@ -277,6 +301,23 @@ TEST(BalanceProperties, NestedTextsBalanceAndAnyMarkerRemovedBreaksThem)
             ASSERT_GE(where, 0);
             ASSERT_TRUE(is_marker(static_cast<unsigned char>(cut[static_cast<std::size_t>(where)])));
         }
+    }
+}
+
+TEST(BalanceProperties, LongTextsAgreeWithTheStepByStepReference)
+{
+    const auto texts = long_texts();
+    for (std::size_t k = 0; k < texts.size(); ++k) {
+        const std::string &s = texts[k];
+        const Text t = Text::raw(s);
+        SCOPED_TRACE("long text " + std::to_string(k) + " of " + std::to_string(s.size()) + " bytes");
+        const auto bounds = tagweft::test::sampled_positions(s, 8, static_cast<unsigned>(k));
+        for (int16_t start : bounds)
+            for (int16_t end : bounds) {
+                SCOPED_TRACE("range " + std::to_string(start) + ".." + std::to_string(end));
+                ASSERT_EQ(MarkerBalance(t.data(), start, end), ref_balance(s, start, end));
+                ASSERT_EQ(WhereUnBalanced(t.data(), start, end), ref_where(s, start, end));
+            }
     }
 }
 

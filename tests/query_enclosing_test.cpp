@@ -1,7 +1,12 @@
 // MarkerType, InsideMarker and GetMarkers: the construct around a position.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "support/cases.hpp"
+#include "support/checked_at.hpp"
+#include "support/generated.hpp"
 #include "support/text.hpp"
 #include "tagweft.h"
 
@@ -62,6 +67,92 @@ const Case kCases[] = {
 
 void PrintTo(const Case &c, std::ostream *os) { *os << Text(c.text) << " start " << c.start; }
 
+// ---- References, step by step from the documented behaviour ----------------
+
+// The offset each backward scan begins at: start - 1, with a start beyond
+// length + 1 taken as length + 1 (the terminator, which is no marker).
+int first_offset(const std::string &s, int16_t start)
+{
+    const int length = static_cast<int>(s.size());
+    return (start > length + 1 ? length + 1 : start) - 1;
+}
+
+int16_t ref_marker_type(const std::string &s, int16_t start)
+{
+    for (int i = first_offset(s, start); i >= 0; --i) {
+        const int b = tagweft::test::checked_at(s, i);
+        if (b == 1 || b == 2)
+            return static_cast<int16_t>(b);
+        if (b == 4 || b == 5 || b == 6)
+            return 4;
+        if (b == 31)
+            return 0;
+    }
+    return 0;
+}
+
+int16_t ref_inside_marker(const std::string &s, int16_t start)
+{
+    for (int i = first_offset(s, start); i >= 0; --i) {
+        const int b = tagweft::test::checked_at(s, i);
+        if (b == 1 || b == 2 || b == 3 || b == 7)
+            return static_cast<int16_t>(b);
+        if (b == 4 || b == 5 || b == 6)
+            return 4;
+        if (b == 28 || b == 29 || b == 31)
+            return 0;
+    }
+    return 0;
+}
+
+void ref_get_markers(const std::string &s, int16_t start, int16_t &TextType, int16_t &FontPos)
+{
+    int FontStart = 0, FontEnd = 0, AccumultedEndMarkers = 0;
+    TextType = 0;
+    FontPos = 0;
+    for (int i = first_offset(s, start); i >= 0; --i) {
+        const int b = tagweft::test::checked_at(s, i);
+        if (b == 1 || b == 2 || b == 4 || b == 5 || b == 6 || b == 7) {
+            if (AccumultedEndMarkers == 0) {
+                TextType = static_cast<int16_t>(b);
+                break;
+            }
+            --AccumultedEndMarkers;
+        } else if (b == 31 || b == 29) {
+            ++AccumultedEndMarkers;
+        }
+    }
+    for (int i = first_offset(s, start); i >= 0; --i) {
+        const int b = tagweft::test::checked_at(s, i);
+        if (b == 3) {
+            ++FontStart;
+            ++FontPos;
+        } else if (b == 28) {
+            ++FontEnd;
+        }
+    }
+    if (FontStart <= FontEnd)
+        FontPos = 0;
+}
+
+// All three queries from each of `positions`, against the references.
+void expect_reference(const std::string &s, const std::vector<int16_t> &positions)
+{
+    const Text t = Text::raw(s);
+    for (int16_t p : positions) {
+        SCOPED_TRACE("start " + std::to_string(p));
+        ASSERT_EQ(MarkerType(t.data(), p), ref_marker_type(s, p));
+        ASSERT_EQ(InsideMarker(t.data(), p), ref_inside_marker(s, p));
+        int16_t text_type = 99, font_pos = 99, ref_text_type = 0, ref_font_pos = 0;
+        ASSERT_EQ(GetMarkers(t.data(), p, &text_type, &font_pos), 0);
+        ref_get_markers(s, p, ref_text_type, ref_font_pos);
+        ASSERT_EQ(text_type, ref_text_type);
+        ASSERT_EQ(font_pos, ref_font_pos);
+    }
+}
+
+const char kMarkers[] = "\1\2\3\4\5\6\7\34\35\37\36";
+
 } // namespace
 
 class Enclosing : public ::testing::TestWithParam<Case> {};
@@ -97,4 +188,27 @@ TEST(Enclosing, LooksOnlyAtOrBeforeThePosition)
     const Text long_text = Text::raw(big);
     EXPECT_EQ(MarkerType(long_text.data(), INT16_MAX), 1);
     EXPECT_EQ(InsideMarker(long_text.data(), INT16_MAX), 1);
+}
+
+TEST(Enclosing, AgreesWithTheStepByStepReference)
+{
+    for (const std::string &s : tagweft::test::generated_texts(std::string(kMarkers) + "a\310", 300, 20, 2024)) {
+        SCOPED_TRACE(::testing::PrintToString(Text::raw(s)));
+        expect_reference(s, tagweft::test::positions_around(s));
+        if (::testing::Test::HasFatalFailure())
+            return;
+    }
+}
+
+// Texts of 200 bytes to several KB, markers sprinkled densely in some and
+// sparsely in others among letters and spaces.
+TEST(Enclosing, LongTextsAgreeWithTheStepByStepReference)
+{
+    const auto texts = tagweft::test::sprinkled_texts("ab \310", kMarkers, 40, 200, 6000, 2025);
+    for (std::size_t k = 0; k < texts.size(); ++k) {
+        SCOPED_TRACE("long text " + std::to_string(k) + " of " + std::to_string(texts[k].size()) + " bytes");
+        expect_reference(texts[k], tagweft::test::sampled_positions(texts[k], 40, static_cast<unsigned>(k)));
+        if (::testing::Test::HasFatalFailure())
+            return;
+    }
 }

@@ -220,24 +220,51 @@ TEST_P(FindEnd, FindsTheFirstEndMarker)
 INSTANTIATE_TEST_SUITE_P(Cases, FindEnd, ::testing::ValuesIn(kEndCases),
                          tagweft::test::CaseName{});
 
+// Both searches from each of `positions` with every mode, against the
+// references.
+namespace {
+
+void expect_reference(const std::string &s, const std::vector<int16_t> &positions)
+{
+    const Text t = Text::raw(s);
+    for (int16_t p : positions) {
+        for (int16_t m : kModes) {
+            SCOPED_TRACE("position " + std::to_string(p) + " mode " + std::to_string(m));
+            int16_t start = p, mode = m, ref_start = p, ref_mode = m;
+            ASSERT_EQ(MarkerFindStart(t.data(), &start, &mode), ref_find_start(s, &ref_start, &ref_mode));
+            ASSERT_EQ(start, ref_start);
+            ASSERT_EQ(mode, ref_mode);
+
+            int16_t end = p, ref_end = p;
+            ASSERT_EQ(MarkerFindEnd(t.data(), &end, &m), ref_find_end(s, &ref_end, m));
+            ASSERT_EQ(end, ref_end);
+        }
+    }
+}
+
+} // namespace
+
 TEST(MarkerPair, AgreesWithTheStepByStepReference)
 {
     for (const std::string &s : generated_texts()) {
-        const Text t = Text::raw(s);
-        SCOPED_TRACE(::testing::PrintToString(t));
-        for (int16_t p : tagweft::test::positions_around(s)) {
-            for (int16_t m : kModes) {
-                SCOPED_TRACE("position " + std::to_string(p) + " mode " + std::to_string(m));
-                int16_t start = p, mode = m, ref_start = p, ref_mode = m;
-                ASSERT_EQ(MarkerFindStart(t.data(), &start, &mode), ref_find_start(s, &ref_start, &ref_mode));
-                ASSERT_EQ(start, ref_start);
-                ASSERT_EQ(mode, ref_mode);
+        SCOPED_TRACE(::testing::PrintToString(Text::raw(s)));
+        expect_reference(s, tagweft::test::positions_around(s));
+        if (::testing::Test::HasFatalFailure())
+            return;
+    }
+}
 
-                int16_t end = p, ref_end = p;
-                ASSERT_EQ(MarkerFindEnd(t.data(), &end, &m), ref_find_end(s, &ref_end, m));
-                ASSERT_EQ(end, ref_end);
-            }
-        }
+// Texts of 200 bytes to several KB, markers and line breaks sprinkled
+// densely in some and sparsely in others among letters and spaces.
+TEST(MarkerPair, LongTextsAgreeWithTheStepByStepReference)
+{
+    const auto texts = tagweft::test::sprinkled_texts("ab \310", "\1\2\3\4\5\6\7\34\35\37\36\n\r", 40, 200,
+                                                      6000, 1414);
+    for (std::size_t k = 0; k < texts.size(); ++k) {
+        SCOPED_TRACE("long text " + std::to_string(k) + " of " + std::to_string(texts[k].size()) + " bytes");
+        expect_reference(texts[k], tagweft::test::sampled_positions(texts[k], 12, static_cast<unsigned>(k)));
+        if (::testing::Test::HasFatalFailure())
+            return;
     }
 }
 

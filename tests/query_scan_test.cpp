@@ -239,27 +239,53 @@ TEST_P(Counting, CountsTheLowByte)
 INSTANTIATE_TEST_SUITE_P(Cases, Counting, ::testing::ValuesIn(kCountCases),
                          tagweft::test::CaseName{});
 
+// Every scan and count from each of `positions` (and AnyMarker over every
+// pair of them) with every value, against the references.
+namespace {
+
+void expect_reference(const std::string &s, const std::vector<int16_t> &positions)
+{
+    const Text t = Text::raw(s);
+    for (int16_t v : kValues) {
+        SCOPED_TRACE("value " + std::to_string(v));
+        ASSERT_EQ(MarkerTotal(t.data(), v), ref_marker_total(s, v));
+        for (int16_t p : positions) {
+            SCOPED_TRACE("position " + std::to_string(p));
+            int16_t position = p, ref_position = p;
+            ASSERT_EQ(FindNextMarker(t.data(), &position, v), ref_find_next(s, &ref_position, v));
+            ASSERT_EQ(position, ref_position);
+            ASSERT_EQ(MarkerCount(t.data(), p, v), ref_marker_count(s, p, v));
+        }
+    }
+    for (int16_t start : positions)
+        for (int16_t end : positions)
+            ASSERT_EQ(AnyMarker(t.data(), start, end), ref_any_marker(s, start, end))
+                << "range " << start << ".." << end;
+}
+
+} // namespace
+
 TEST(MarkerScan, AgreesWithTheStepByStepReference)
 {
     for (const std::string &s : generated_texts()) {
-        const Text t = Text::raw(s);
-        SCOPED_TRACE(::testing::PrintToString(t));
-        const auto positions = tagweft::test::positions_around(s);
-        for (int16_t v : kValues) {
-            SCOPED_TRACE("value " + std::to_string(v));
-            ASSERT_EQ(MarkerTotal(t.data(), v), ref_marker_total(s, v));
-            for (int16_t p : positions) {
-                SCOPED_TRACE("position " + std::to_string(p));
-                int16_t position = p, ref_position = p;
-                ASSERT_EQ(FindNextMarker(t.data(), &position, v), ref_find_next(s, &ref_position, v));
-                ASSERT_EQ(position, ref_position);
-                ASSERT_EQ(MarkerCount(t.data(), p, v), ref_marker_count(s, p, v));
-            }
-        }
-        for (int16_t start : positions)
-            for (int16_t end : positions)
-                ASSERT_EQ(AnyMarker(t.data(), start, end), ref_any_marker(s, start, end))
-                    << "range " << start << ".." << end;
+        SCOPED_TRACE(::testing::PrintToString(Text::raw(s)));
+        expect_reference(s, tagweft::test::positions_around(s));
+        if (::testing::Test::HasFatalFailure())
+            return;
+    }
+}
+
+// Texts of 200 bytes to several KB, markers and the bytes next to them
+// sprinkled densely in some and sparsely in others among letters.
+TEST(MarkerScan, LongTextsAgreeWithTheStepByStepReference)
+{
+    const auto texts =
+        tagweft::test::sprinkled_texts("ax \310\377", "\1\2\3\4\5\6\7\34\35\37\36\10\33\n", 40, 200, 6000, 1732);
+    for (std::size_t k = 0; k < texts.size(); ++k) {
+        SCOPED_TRACE("long text " + std::to_string(k) + " of " + std::to_string(texts[k].size()) + " bytes");
+        expect_reference(texts[k], tagweft::test::sampled_positions(texts[k], 12, static_cast<unsigned>(k)));
+        if (::testing::Test::HasFatalFailure())
+            return;
     }
 }
 

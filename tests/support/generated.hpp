@@ -59,4 +59,19 @@ inline std::vector<int16_t> positions_around(const std::string &s)
     return out;
 }
 
+// For a long text, where sweeping every position would take too long: the
+// positions around both ends of the text, the two extremes of 16 bits, and
+// `count` positions drawn from 1 to length + 1, the same for the same seed.
+inline std::vector<int16_t> sampled_positions(const std::string &s, int count, unsigned seed)
+{
+    const int n = static_cast<int>(s.size());
+    std::vector<int16_t> out{INT16_MIN, -1, 0, 1, 2, static_cast<int16_t>(n), static_cast<int16_t>(n + 1),
+                             static_cast<int16_t>(n + 2), INT16_MAX};
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> position(1, n + 1);
+    for (int k = 0; k < count; ++k)
+        out.push_back(static_cast<int16_t>(position(rng)));
+    return out;
+}
+
 } // namespace tagweft::test
