@@ -1,6 +1,7 @@
 // MarkerType, InsideMarker and GetMarkers: the construct around a position.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -200,15 +201,47 @@ TEST(Enclosing, AgreesWithTheStepByStepReference)
     }
 }
 
-// Texts of 200 bytes to several KB, markers sprinkled densely in some and
-// sparsely in others among letters and spaces.
+// Texts of 200 bytes to several KB: markers sprinkled densely in some and
+// sparsely in others among letters and spaces, and runs of up to 80 of one
+// marker, so that dozens of end markers wait for as many start markers
+// further back.
 TEST(Enclosing, LongTextsAgreeWithTheStepByStepReference)
 {
-    const auto texts = tagweft::test::sprinkled_texts("ab \310", kMarkers, 40, 200, 6000, 2025);
+    auto texts = tagweft::test::sprinkled_texts("ab \310", kMarkers, 40, 200, 6000, 2025);
+    std::mt19937 rng(2026);
+    for (int n = 0; n < 10; ++n) {
+        std::string s;
+        while (s.size() < 2000) {
+            s.append(rng() % 80 + 1, kMarkers[rng() % (sizeof kMarkers - 1)]);
+            s.append(rng() % 40, 'a');
+        }
+        texts.push_back(s);
+    }
     for (std::size_t k = 0; k < texts.size(); ++k) {
         SCOPED_TRACE("long text " + std::to_string(k) + " of " + std::to_string(texts[k].size()) + " bytes");
         expect_reference(texts[k], tagweft::test::sampled_positions(texts[k], 40, static_cast<unsigned>(k)));
         if (::testing::Test::HasFatalFailure())
             return;
     }
+}
+
+// Dozens of end markers waiting for start markers further back, with the
+// run of start markers that settles them at every alignment to the end of
+// the scan: p + 40 start markers of changing codes (so that one off shows
+// in TextType), p markers 31, then `trail` letters.
+TEST(Enclosing, ManyPendingEndMarkersAtEveryAlignment)
+{
+    for (int p = 1; p <= 70; ++p)
+        for (int trail = 0; trail <= 32; ++trail) {
+            std::string starts;
+            for (int k = 0; k < p + 40; ++k)
+                starts.push_back("\1\2\4\5\6\7"[k % 6]);
+            const std::string s = starts + std::string(static_cast<std::size_t>(p), '\37') +
+                                  std::string(static_cast<std::size_t>(trail), 'a');
+            SCOPED_TRACE("p " + std::to_string(p) + " trail " + std::to_string(trail));
+            const auto n = static_cast<int16_t>(s.size());
+            expect_reference(s, {n, static_cast<int16_t>(n + 1)});
+            if (HasFatalFailure())
+                return;
+        }
 }
