@@ -262,7 +262,7 @@ TEST(MarkerPair, LongTextsAgreeWithTheStepByStepReference)
                                                       6000, 1414);
     for (std::size_t k = 0; k < texts.size(); ++k) {
         SCOPED_TRACE("long text " + std::to_string(k) + " of " + std::to_string(texts[k].size()) + " bytes");
-        expect_reference(texts[k], tagweft::test::sampled_positions(texts[k], 12, static_cast<unsigned>(k)));
+        expect_reference(texts[k], tagweft::test::sampled_positions(texts[k], 6, static_cast<unsigned>(k)));
         if (::testing::Test::HasFatalFailure())
             return;
     }

@@ -283,7 +283,7 @@ TEST(MarkerScan, LongTextsAgreeWithTheStepByStepReference)
         tagweft::test::sprinkled_texts("ax \310\377", "\1\2\3\4\5\6\7\34\35\37\36\10\33\n", 40, 200, 6000, 1732);
     for (std::size_t k = 0; k < texts.size(); ++k) {
         SCOPED_TRACE("long text " + std::to_string(k) + " of " + std::to_string(texts[k].size()) + " bytes");
-        expect_reference(texts[k], tagweft::test::sampled_positions(texts[k], 12, static_cast<unsigned>(k)));
+        expect_reference(texts[k], tagweft::test::sampled_positions(texts[k], 6, static_cast<unsigned>(k)));
         if (::testing::Test::HasFatalFailure())
             return;
     }

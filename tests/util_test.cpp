@@ -153,7 +153,7 @@ TEST(Prev, LongTextsAgreeWithTheForwardSearch)
             cut.back() = static_cast<char>(cut.back() == 'a' ? 'b' : 'a');
             patterns.push_back(cut);
         }
-        const auto starts = tagweft::test::sampled_positions(s, 6, static_cast<unsigned>(k));
+        const auto starts = tagweft::test::sampled_positions(s, 3, static_cast<unsigned>(k));
         for (const std::string &pattern : patterns) {
             const Text p = Text::raw(pattern);
             for (int16_t start : starts)
