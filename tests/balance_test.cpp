@@ -11,6 +11,7 @@
 #include "support/checked_at.hpp"
 #include "support/generated.hpp"
 #include "support/reference.hpp"
+#include "support/sweep.hpp"
 #include "support/text.hpp"
 #include "tagweft.h"
 
@@ -306,19 +307,15 @@ TEST(BalanceProperties, NestedTextsBalanceAndAnyMarkerRemovedBreaksThem)
 
 TEST(BalanceProperties, LongTextsAgreeWithTheStepByStepReference)
 {
-    const auto texts = long_texts();
-    for (std::size_t k = 0; k < texts.size(); ++k) {
-        const std::string &s = texts[k];
+    tagweft::test::sweep_long_texts(long_texts(), 8, [](const std::string &s, const std::vector<int16_t> &bounds) {
         const Text t = Text::raw(s);
-        SCOPED_TRACE("long text " + std::to_string(k) + " of " + std::to_string(s.size()) + " bytes");
-        const auto bounds = tagweft::test::sampled_positions(s, 8, static_cast<unsigned>(k));
         for (int16_t start : bounds)
             for (int16_t end : bounds) {
                 SCOPED_TRACE("range " + std::to_string(start) + ".." + std::to_string(end));
                 ASSERT_EQ(MarkerBalance(t.data(), start, end), ref_balance(s, start, end));
                 ASSERT_EQ(WhereUnBalanced(t.data(), start, end), ref_where(s, start, end));
             }
-    }
+    });
 }
 
 // A long text is seen through its first 32,766 bytes: a closing marker

@@ -8,6 +8,7 @@
 #include "support/cases.hpp"
 #include "support/checked_at.hpp"
 #include "support/generated.hpp"
+#include "support/sweep.hpp"
 #include "support/text.hpp"
 #include "tagweft.h"
 
@@ -193,12 +194,8 @@ TEST(Enclosing, LooksOnlyAtOrBeforeThePosition)
 
 TEST(Enclosing, AgreesWithTheStepByStepReference)
 {
-    for (const std::string &s : tagweft::test::generated_texts(std::string(kMarkers) + "a\310", 300, 20, 2024)) {
-        SCOPED_TRACE(::testing::PrintToString(Text::raw(s)));
-        expect_reference(s, tagweft::test::positions_around(s));
-        if (::testing::Test::HasFatalFailure())
-            return;
-    }
+    tagweft::test::sweep_short_texts(tagweft::test::generated_texts(std::string(kMarkers) + "a\310", 300, 20, 2024),
+                                     expect_reference);
 }
 
 // Texts of 200 bytes to several KB: markers sprinkled densely in some and
@@ -217,12 +214,7 @@ TEST(Enclosing, LongTextsAgreeWithTheStepByStepReference)
         }
         texts.push_back(s);
     }
-    for (std::size_t k = 0; k < texts.size(); ++k) {
-        SCOPED_TRACE("long text " + std::to_string(k) + " of " + std::to_string(texts[k].size()) + " bytes");
-        expect_reference(texts[k], tagweft::test::sampled_positions(texts[k], 40, static_cast<unsigned>(k)));
-        if (::testing::Test::HasFatalFailure())
-            return;
-    }
+    tagweft::test::sweep_long_texts(texts, 40, expect_reference);
 }
 
 // Dozens of end markers waiting for start markers further back, with the

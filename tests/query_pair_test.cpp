@@ -10,6 +10,7 @@
 #include "support/checked_at.hpp"
 #include "support/generated.hpp"
 #include "support/reference.hpp"
+#include "support/sweep.hpp"
 #include "support/text.hpp"
 #include "tagweft.h"
 
@@ -246,12 +247,7 @@ void expect_reference(const std::string &s, const std::vector<int16_t> &position
 
 TEST(MarkerPair, AgreesWithTheStepByStepReference)
 {
-    for (const std::string &s : generated_texts()) {
-        SCOPED_TRACE(::testing::PrintToString(Text::raw(s)));
-        expect_reference(s, tagweft::test::positions_around(s));
-        if (::testing::Test::HasFatalFailure())
-            return;
-    }
+    tagweft::test::sweep_short_texts(generated_texts(), expect_reference);
 }
 
 // Texts of 200 bytes to several KB, markers and line breaks sprinkled
@@ -260,12 +256,7 @@ TEST(MarkerPair, LongTextsAgreeWithTheStepByStepReference)
 {
     const auto texts = tagweft::test::sprinkled_texts("ab \310", "\1\2\3\4\5\6\7\34\35\37\36\n\r", 40, 200,
                                                       6000, 1414);
-    for (std::size_t k = 0; k < texts.size(); ++k) {
-        SCOPED_TRACE("long text " + std::to_string(k) + " of " + std::to_string(texts[k].size()) + " bytes");
-        expect_reference(texts[k], tagweft::test::sampled_positions(texts[k], 6, static_cast<unsigned>(k)));
-        if (::testing::Test::HasFatalFailure())
-            return;
-    }
+    tagweft::test::sweep_long_texts(texts, 6, expect_reference);
 }
 
 // A start found from any position, then the end searched from that start

@@ -10,6 +10,7 @@
 #include "support/checked_at.hpp"
 #include "support/generated.hpp"
 #include "support/reference.hpp"
+#include "support/sweep.hpp"
 #include "support/text.hpp"
 #include "tagweft.h"
 
@@ -267,12 +268,7 @@ void expect_reference(const std::string &s, const std::vector<int16_t> &position
 
 TEST(MarkerScan, AgreesWithTheStepByStepReference)
 {
-    for (const std::string &s : generated_texts()) {
-        SCOPED_TRACE(::testing::PrintToString(Text::raw(s)));
-        expect_reference(s, tagweft::test::positions_around(s));
-        if (::testing::Test::HasFatalFailure())
-            return;
-    }
+    tagweft::test::sweep_short_texts(generated_texts(), expect_reference);
 }
 
 // Texts of 200 bytes to several KB, markers and the bytes next to them
@@ -281,12 +277,7 @@ TEST(MarkerScan, LongTextsAgreeWithTheStepByStepReference)
 {
     const auto texts =
         tagweft::test::sprinkled_texts("ax \310\377", "\1\2\3\4\5\6\7\34\35\37\36\10\33\n", 40, 200, 6000, 1732);
-    for (std::size_t k = 0; k < texts.size(); ++k) {
-        SCOPED_TRACE("long text " + std::to_string(k) + " of " + std::to_string(texts[k].size()) + " bytes");
-        expect_reference(texts[k], tagweft::test::sampled_positions(texts[k], 6, static_cast<unsigned>(k)));
-        if (::testing::Test::HasFatalFailure())
-            return;
-    }
+    tagweft::test::sweep_long_texts(texts, 6, expect_reference);
 }
 
 TEST(MarkerScan, CountingAndSteppingAgree)

@@ -8,6 +8,7 @@
 #include "support/cases.hpp"
 #include "support/generated.hpp"
 #include "support/reference.hpp"
+#include "support/sweep.hpp"
 #include "support/text.hpp"
 #include "tagweft.h"
 
@@ -189,16 +190,15 @@ TEST(RichText, AgreesWithTheByteScansOnGeneratedTexts)
 TEST(RichText, LongTextsAgreeWithTheByteScans)
 {
     const auto texts = tagweft::test::sprinkled_texts("ab \177\310", "{}{}\\", 40, 200, 6000, 62);
-    for (std::size_t k = 0; k < texts.size(); ++k) {
-        const Text t = Text::raw(texts[k]);
-        for (int16_t start : tagweft::test::sampled_positions(texts[k], 40, static_cast<unsigned>(k))) {
-            SCOPED_TRACE(::testing::Message() << "long text " << k << " of " << texts[k].size() << " bytes, start "
-                                              << start);
-            expect_reference(texts[k], t, start);
-            if (HasFatalFailure())
+    tagweft::test::sweep_long_texts(texts, 40, [](const std::string &s, const std::vector<int16_t> &starts) {
+        const Text t = Text::raw(s);
+        for (int16_t start : starts) {
+            SCOPED_TRACE("start " + std::to_string(start));
+            expect_reference(s, t, start);
+            if (::testing::Test::HasFatalFailure())
                 return;
         }
-    }
+    });
 }
 
 // A text longer than 32,766 bytes ends, for both scans, after that many.
