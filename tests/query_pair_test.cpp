@@ -265,10 +265,8 @@ TEST(MarkerPair, LongTextsAgreeWithTheStepByStepReference)
 // or run to the text's last byte when none does.
 TEST(MarkerPair, StartThenEndBracketTheConstruct)
 {
-    auto kind = [](int code) { return code == 5 || code == 6 ? 4 : code; };
-    auto closes = [](int end, int code) {
-        return end == (code == 3 ? 28 : code == 7 ? 29 : 31);
-    };
+    using tagweft::test::kind_of;
+    auto closes = [](int end, int code) { return end == tagweft::test::end_marker_of_kind(kind_of(code)); };
     for (const std::string &s : generated_texts()) {
         const Text t = Text::raw(s);
         SCOPED_TRACE(::testing::PrintToString(t));
@@ -283,7 +281,7 @@ TEST(MarkerPair, StartThenEndBracketTheConstruct)
                 ASSERT_LT(start, p);
 
                 int16_t end = static_cast<int16_t>(start + 1);
-                const int16_t k = static_cast<int16_t>(kind(mode));
+                const int16_t k = static_cast<int16_t>(kind_of(mode));
                 const int16_t result = MarkerFindEnd(t.data(), &end, &k);
                 // The bytes strictly between the two markers.
                 int last = end - 2;

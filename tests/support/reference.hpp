@@ -13,6 +13,16 @@ constexpr bool is_start_marker(int b) { return b >= 1 && b <= 7; }
 constexpr bool is_end_marker(int b) { return b == 28 || b == 29 || b == 31; }
 constexpr bool is_marker(int b) { return is_start_marker(b) || is_end_marker(b); }
 
+// A start marker's kind: its code, the bitmap variants 5 and 6 folded into 4.
+constexpr int kind_of(int start_marker) { return start_marker == 5 || start_marker == 6 ? 4 : start_marker; }
+
+// The end marker that closes constructs of a kind; 0 for a value that is no
+// kind (5 and 6 among them).
+constexpr int end_marker_of_kind(int kind)
+{
+    return kind == 1 || kind == 2 || kind == 4 ? 31 : kind == 3 ? 28 : kind == 7 ? 29 : 0;
+}
+
 constexpr bool is_punctuation(int b)
 {
     return (b >= 33 && b <= 47) || (b >= 58 && b <= 64) || (b >= 91 && b <= 96) || (b >= 123 && b <= 126);
