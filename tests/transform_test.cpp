@@ -261,7 +261,7 @@ TEST(Rewrites, LongTextsAgreeWithTheReferences)
         // The first, a middle, the last and one past the last occurrence.
         const int start_marker = codes[code(rng)], end_marker = codes[code(rng)];
         const auto occurrences = static_cast<int>(
-            std::count(expected.begin(), expected.end(), static_cast<char>(start_marker & 0xFF)));
+            std::count(texts[k].begin(), texts[k].end(), static_cast<char>(start_marker & 0xFF)));
         for (int which : {1, occurrences / 2, occurrences, occurrences + 1}) {
             SCOPED_TRACE(::testing::Message() << "which " << which << " start " << start_marker << " end "
                                               << end_marker);
