@@ -21,19 +21,18 @@
 #include <string>
 
 #include "input.hpp"
+#include "support/reference.hpp"
 #include "tagweft.h"
 
 using namespace tagweft::fuzz;
+using tagweft::test::clamp;
+using tagweft::test::end_marker_of_kind;
+using tagweft::test::is_letter_or_digit;
+using tagweft::test::is_marker;
+using tagweft::test::kind_of;
+using tagweft::test::one_less;
 
 namespace {
-
-bool is_marker(unsigned char b) { return (b >= 1 && b <= 7) || b == 28 || b == 29 || b == 31; }
-bool is_letter_or_digit(unsigned char b)
-{
-    return (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z');
-}
-int clamp(int v, int lo, int hi) { return std::min(std::max(v, lo), hi); }
-int16_t one_less(int16_t v) { return v == INT16_MIN ? v : static_cast<int16_t>(v - 1); }
 
 // The bytes the library sees.
 std::string seen(const Input &in) { return in.text.substr(0, static_cast<std::size_t>(in.seen())); }
@@ -41,24 +40,6 @@ std::string seen(const Input &in) { return in.text.substr(0, static_cast<std::si
 unsigned char byte_at(const std::string &s, int i)
 {
     return static_cast<unsigned char>(s[static_cast<std::size_t>(i)]);
-}
-
-// The end marker that closes a construct of kind `kind`, 0 for a value that
-// is no kind.
-int closer_of(int kind)
-{
-    switch (kind) {
-    case 1:
-    case 2:
-    case 4:
-        return 31;
-    case 3:
-        return 28;
-    case 7:
-        return 29;
-    default:
-        return 0;
-    }
 }
 
 // Whether a start marker matches MarkerFindStart's `mode`.
@@ -249,7 +230,7 @@ void find_start_and_end(const Input &in)
                 FUZZ_CHECK(result == -10 && end == from - 1);
                 return end;
             }
-            if (closer_of(kind) != 0 && c == closer_of(kind)) {
+            if (end_marker_of_kind(kind) != 0 && c == end_marker_of_kind(kind)) {
                 FUZZ_CHECK(result == 0 && end == i + 2);
                 return end;
             }
@@ -263,11 +244,11 @@ void find_start_and_end(const Input &in)
     // construct after it: the construct, both markers included, is the bytes
     // at positions start + 1 to end - 1.
     if (r == 0) {
-        const int code = mode, kind = code >= 4 && code <= 6 ? 4 : code;
+        const int kind = kind_of(mode);
         const int16_t end = find_end(static_cast<int16_t>(start + 1), static_cast<int16_t>(kind));
         if (end != start) {
             FUZZ_CHECK(end >= start + 2 && end <= n + 1);
-            FUZZ_CHECK(end == n + 1 || byte_at(s, end - 2) == closer_of(kind));
+            FUZZ_CHECK(end == n + 1 || byte_at(s, end - 2) == end_marker_of_kind(kind));
         }
     }
 }
@@ -278,13 +259,12 @@ void enclosing(const Input &in)
     const std::string s = seen(in);
     // Offsets start - 1 down to 0; a start beyond the text scans all of it.
     const int from = std::min<int>(in.a, static_cast<int>(s.size())) - 1;
-    const auto kind = [](unsigned char b) { return b >= 4 && b <= 6 ? 4 : static_cast<int>(b); };
 
     int type = 0;
     for (int i = from; i >= 0; --i) {
         const unsigned char b = byte_at(s, i);
         if (b == 1 || b == 2 || (b >= 4 && b <= 6) || b == 31) {
-            type = b == 31 ? 0 : kind(b);
+            type = b == 31 ? 0 : kind_of(b);
             break;
         }
     }
@@ -293,7 +273,7 @@ void enclosing(const Input &in)
     int inside = 0;
     for (int i = from; i >= 0; --i)
         if (is_marker(byte_at(s, i))) {
-            inside = byte_at(s, i) <= 7 ? kind(byte_at(s, i)) : 0;
+            inside = byte_at(s, i) <= 7 ? kind_of(byte_at(s, i)) : 0;
             break;
         }
     FUZZ_CHECK(InsideMarker(t.data(), in.a) == inside);

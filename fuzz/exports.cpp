@@ -11,15 +11,15 @@
 #include <string>
 
 #include "input.hpp"
+#include "support/reference.hpp"
 #include "tagweft.h"
 
 using namespace tagweft::fuzz;
+using tagweft::test::clamp;
+using tagweft::test::is_marker;
+using tagweft::test::one_less;
 
 namespace {
-
-int16_t one_less(int16_t v) { return v == INT16_MIN ? v : static_cast<int16_t>(v - 1); }
-int clamp(int v, int lo, int hi) { return std::min(std::max(v, lo), hi); }
-bool is_marker(unsigned char b) { return (b >= 1 && b <= 7) || b == 28 || b == 29 || b == 31; }
 
 // A call that only reads its text: the text is unchanged afterwards.
 class ReadOnly {

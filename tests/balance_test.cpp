@@ -8,10 +8,14 @@
 #include <vector>
 
 #include "support/cases.hpp"
+#include "support/checked_at.hpp"
 #include "support/generated.hpp"
+#include "support/reference.hpp"
+#include "support/sweep.hpp"
 #include "support/text.hpp"
 #include "tagweft.h"
 
+using tagweft::test::is_marker;
 using tagweft::test::Text;
 
 namespace {
@@ -76,12 +80,7 @@ void PrintTo(const Case &c, std::ostream *os) { *os << Text(c.text) << " " << c.
 
 // ---- References, step by step from the documented behaviour ----------------
 
-// A text byte, or the terminator at index length; anything else fails.
-unsigned char at(const std::string &s, int i)
-{
-    EXPECT_TRUE(i >= 0 && i <= static_cast<int>(s.size())) << "read at " << i;
-    return i >= 0 && i < static_cast<int>(s.size()) ? static_cast<unsigned char>(s[i]) : 0;
-}
+unsigned char at(const std::string &s, int i) { return tagweft::test::checked_at(s, i); }
 
 int first_index(const std::string &s, int16_t start)
 {
@@ -152,8 +151,6 @@ int16_t ref_where(const std::string &s, int16_t start, int16_t end)
     return -1;
 }
 
-bool is_marker(int b) { return (b >= 1 && b <= 7) || b == 28 || b == 29 || b == 31; }
-
 // Short texts of markers and a few other bytes.
 std::vector<std::string> generated_texts()
 {
@@ -200,6 +197,30 @@ std::string nested_text(std::mt19937 &rng)
     if (open[7])
         out += static_cast<char>(29);
     return out;
+}
+
+// Texts of 200 bytes to several KB: markers sprinkled densely or sparsely,
+// and properly nested texts with long runs of letters between their
+// constructs, whole and with one marker taken out.
+std::vector<std::string> long_texts()
+{
+    auto texts = tagweft::test::sprinkled_texts("ab \310", "\1\2\3\4\5\6\7\34\35\37\36", 40, 200, 6000, 1618);
+    std::mt19937 rng(1619);
+    for (int n = 0; n < 20; ++n) {
+        std::string s;
+        while (s.size() < 3000) {
+            s += nested_text(rng);
+            s.append(rng() % 600, 'x');
+        }
+        texts.push_back(s);
+        std::vector<std::size_t> markers;
+        for (std::size_t i = 0; i < s.size(); ++i)
+            if (is_marker(static_cast<unsigned char>(s[i])))
+                markers.push_back(i);
+        if (!markers.empty())
+            texts.push_back(s.erase(markers[rng() % markers.size()], 1));
+    }
+    return texts;
 }
 
 } // namespace
@@ -282,6 +303,19 @@ TEST(BalanceProperties, NestedTextsBalanceAndAnyMarkerRemovedBreaksThem)
             ASSERT_TRUE(is_marker(static_cast<unsigned char>(cut[static_cast<std::size_t>(where)])));
         }
     }
+}
+
+TEST(BalanceProperties, LongTextsAgreeWithTheStepByStepReference)
+{
+    tagweft::test::sweep_long_texts(long_texts(), 8, [](const std::string &s, const std::vector<int16_t> &bounds) {
+        const Text t = Text::raw(s);
+        for (int16_t start : bounds)
+            for (int16_t end : bounds) {
+                SCOPED_TRACE("range " + std::to_string(start) + ".." + std::to_string(end));
+                ASSERT_EQ(MarkerBalance(t.data(), start, end), ref_balance(s, start, end));
+                ASSERT_EQ(WhereUnBalanced(t.data(), start, end), ref_where(s, start, end));
+            }
+    });
 }
 
 // A long text is seen through its first 32,766 bytes: a closing marker

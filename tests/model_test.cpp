@@ -1,7 +1,6 @@
 // The marker model against its tables, byte by byte.
 #include <gtest/gtest.h>
 
-#include <set>
 #include <string>
 
 #include "model/markers.hpp"
@@ -18,15 +17,6 @@ bool in(int b, std::initializer_list<std::pair<int, int>> ranges)
     return false;
 }
 
-std::set<int> members(const m::ByteSet &set)
-{
-    std::set<int> out;
-    for (int b = 0; b < 256; ++b)
-        if (set.contains(static_cast<m::byte>(b)))
-            out.insert(b);
-    return out;
-}
-
 } // namespace
 
 TEST(Model, EveryByteHasItsRoleAndClass)
@@ -40,6 +30,15 @@ TEST(Model, EveryByteHasItsRoleAndClass)
         EXPECT_EQ(m::is_end_marker(b), end);
         EXPECT_EQ(m::markers_all.contains(b), start || end);
         EXPECT_EQ(m::is_line_break(b), v == 10 || v == 13);
+
+        // Each function's fixed set, by the role of its members.
+        const bool bitmap_start = v >= 4 && v <= 6;
+        EXPECT_EQ(m::get_markers::delimits.contains(b), start && v != 3);
+        EXPECT_EQ(m::validate_jump::delimits.contains(b), v == 1 || v == 2);
+        EXPECT_EQ(m::validate_popup::delimits.contains(b), v == 1 || v == 2);
+        EXPECT_EQ(m::validate_bitmap::delimits.contains(b), bitmap_start);
+        EXPECT_EQ(m::remove_markers::markers.contains(b), start || end);
+        EXPECT_EQ(m::marker_find_start::start_markers.contains(b), start);
 
         const bool punct = in(v, {{33, 47}, {58, 64}, {91, 96}, {123, 126}});
         const bool space = in(v, {{9, 13}, {32, 32}});
@@ -70,15 +69,4 @@ TEST(Model, KindsAndEndMarkers)
     // 5 and 6 are codes, not kinds; nothing else is a kind either.
     for (int v : {0, 5, 6, 8, 28, 29, 30, 31, -1, 256})
         EXPECT_EQ(m::end_marker_of_kind(v), 0) << v;
-}
-
-TEST(Model, FixedSetsOfEachFunction)
-{
-    using S = std::set<int>;
-    EXPECT_EQ(members(m::get_markers::delimits), (S{1, 2, 4, 5, 6, 7}));
-    EXPECT_EQ(members(m::validate_jump::delimits), (S{1, 2}));
-    EXPECT_EQ(members(m::validate_popup::delimits), (S{1, 2}));
-    EXPECT_EQ(members(m::validate_bitmap::delimits), (S{4, 5, 6}));
-    EXPECT_EQ(members(m::remove_markers::markers), (S{1, 2, 3, 4, 5, 6, 7, 28, 29, 31}));
-    EXPECT_EQ(members(m::marker_find_start::start_markers), (S{1, 2, 3, 4, 5, 6, 7}));
 }

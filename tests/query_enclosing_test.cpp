@@ -1,7 +1,14 @@
 // MarkerType, InsideMarker and GetMarkers: the construct around a position.
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+#include <vector>
+
 #include "support/cases.hpp"
+#include "support/checked_at.hpp"
+#include "support/generated.hpp"
+#include "support/sweep.hpp"
 #include "support/text.hpp"
 #include "tagweft.h"
 
@@ -62,6 +69,92 @@ const Case kCases[] = {
 
 void PrintTo(const Case &c, std::ostream *os) { *os << Text(c.text) << " start " << c.start; }
 
+// ---- References, step by step from the documented behaviour ----------------
+
+// The offset each backward scan begins at: start - 1, with a start beyond
+// length + 1 taken as length + 1 (the terminator, which is no marker).
+int first_offset(const std::string &s, int16_t start)
+{
+    const int length = static_cast<int>(s.size());
+    return (start > length + 1 ? length + 1 : start) - 1;
+}
+
+int16_t ref_marker_type(const std::string &s, int16_t start)
+{
+    for (int i = first_offset(s, start); i >= 0; --i) {
+        const int b = tagweft::test::checked_at(s, i);
+        if (b == 1 || b == 2)
+            return static_cast<int16_t>(b);
+        if (b == 4 || b == 5 || b == 6)
+            return 4;
+        if (b == 31)
+            return 0;
+    }
+    return 0;
+}
+
+int16_t ref_inside_marker(const std::string &s, int16_t start)
+{
+    for (int i = first_offset(s, start); i >= 0; --i) {
+        const int b = tagweft::test::checked_at(s, i);
+        if (b == 1 || b == 2 || b == 3 || b == 7)
+            return static_cast<int16_t>(b);
+        if (b == 4 || b == 5 || b == 6)
+            return 4;
+        if (b == 28 || b == 29 || b == 31)
+            return 0;
+    }
+    return 0;
+}
+
+void ref_get_markers(const std::string &s, int16_t start, int16_t &TextType, int16_t &FontPos)
+{
+    int FontStart = 0, FontEnd = 0, AccumultedEndMarkers = 0;
+    TextType = 0;
+    FontPos = 0;
+    for (int i = first_offset(s, start); i >= 0; --i) {
+        const int b = tagweft::test::checked_at(s, i);
+        if (b == 1 || b == 2 || b == 4 || b == 5 || b == 6 || b == 7) {
+            if (AccumultedEndMarkers == 0) {
+                TextType = static_cast<int16_t>(b);
+                break;
+            }
+            --AccumultedEndMarkers;
+        } else if (b == 31 || b == 29) {
+            ++AccumultedEndMarkers;
+        }
+    }
+    for (int i = first_offset(s, start); i >= 0; --i) {
+        const int b = tagweft::test::checked_at(s, i);
+        if (b == 3) {
+            ++FontStart;
+            ++FontPos;
+        } else if (b == 28) {
+            ++FontEnd;
+        }
+    }
+    if (FontStart <= FontEnd)
+        FontPos = 0;
+}
+
+// All three queries from each of `positions`, against the references.
+void expect_reference(const std::string &s, const std::vector<int16_t> &positions)
+{
+    const Text t = Text::raw(s);
+    for (int16_t p : positions) {
+        SCOPED_TRACE("start " + std::to_string(p));
+        ASSERT_EQ(MarkerType(t.data(), p), ref_marker_type(s, p));
+        ASSERT_EQ(InsideMarker(t.data(), p), ref_inside_marker(s, p));
+        int16_t text_type = 99, font_pos = 99, ref_text_type = 0, ref_font_pos = 0;
+        ASSERT_EQ(GetMarkers(t.data(), p, &text_type, &font_pos), 0);
+        ref_get_markers(s, p, ref_text_type, ref_font_pos);
+        ASSERT_EQ(text_type, ref_text_type);
+        ASSERT_EQ(font_pos, ref_font_pos);
+    }
+}
+
+const char kMarkers[] = "\1\2\3\4\5\6\7\34\35\37\36";
+
 } // namespace
 
 class Enclosing : public ::testing::TestWithParam<Case> {};
@@ -97,4 +190,50 @@ TEST(Enclosing, LooksOnlyAtOrBeforeThePosition)
     const Text long_text = Text::raw(big);
     EXPECT_EQ(MarkerType(long_text.data(), INT16_MAX), 1);
     EXPECT_EQ(InsideMarker(long_text.data(), INT16_MAX), 1);
+}
+
+TEST(Enclosing, AgreesWithTheStepByStepReference)
+{
+    tagweft::test::sweep_short_texts(tagweft::test::generated_texts(std::string(kMarkers) + "a\310", 300, 20, 2024),
+                                     expect_reference);
+}
+
+// Texts of 200 bytes to several KB: markers sprinkled densely in some and
+// sparsely in others among letters and spaces, and runs of up to 80 of one
+// marker, so that dozens of end markers wait for as many start markers
+// further back.
+TEST(Enclosing, LongTextsAgreeWithTheStepByStepReference)
+{
+    auto texts = tagweft::test::sprinkled_texts("ab \310", kMarkers, 40, 200, 6000, 2025);
+    std::mt19937 rng(2026);
+    for (int n = 0; n < 10; ++n) {
+        std::string s;
+        while (s.size() < 2000) {
+            s.append(rng() % 80 + 1, kMarkers[rng() % (sizeof kMarkers - 1)]);
+            s.append(rng() % 40, 'a');
+        }
+        texts.push_back(s);
+    }
+    tagweft::test::sweep_long_texts(texts, 40, expect_reference);
+}
+
+// Dozens of end markers waiting for start markers further back, with the
+// run of start markers that settles them at every alignment to the end of
+// the scan: p + 40 start markers of changing codes (so that one off shows
+// in TextType), p markers 31, then `trail` letters.
+TEST(Enclosing, ManyPendingEndMarkersAtEveryAlignment)
+{
+    for (int p = 1; p <= 70; ++p)
+        for (int trail = 0; trail <= 32; ++trail) {
+            std::string starts;
+            for (int k = 0; k < p + 40; ++k)
+                starts.push_back("\1\2\4\5\6\7"[k % 6]);
+            const std::string s = starts + std::string(static_cast<std::size_t>(p), '\37') +
+                                  std::string(static_cast<std::size_t>(trail), 'a');
+            SCOPED_TRACE("p " + std::to_string(p) + " trail " + std::to_string(trail));
+            const auto n = static_cast<int16_t>(s.size());
+            expect_reference(s, {n, static_cast<int16_t>(n + 1)});
+            if (HasFatalFailure())
+                return;
+        }
 }

@@ -7,10 +7,14 @@
 #include <vector>
 
 #include "support/cases.hpp"
+#include "support/checked_at.hpp"
 #include "support/generated.hpp"
+#include "support/reference.hpp"
+#include "support/sweep.hpp"
 #include "support/text.hpp"
 #include "tagweft.h"
 
+using tagweft::test::one_less;
 using tagweft::test::Text;
 
 namespace {
@@ -113,14 +117,7 @@ void PrintTo(const EndCase &c, std::ostream *os) { *os << Text(c.text) << " end 
 
 // ---- References, step by step from the documented behaviour ----------------
 
-// A text byte, or the terminator at index length; anything else fails.
-unsigned char at(const std::string &s, int i)
-{
-    EXPECT_TRUE(i >= 0 && i <= static_cast<int>(s.size())) << "read at " << i;
-    return i >= 0 && i < static_cast<int>(s.size()) ? static_cast<unsigned char>(s[i]) : 0;
-}
-
-int16_t minus_one(int v) { return static_cast<int16_t>(v == INT16_MIN ? v : v - 1); }
+unsigned char at(const std::string &s, int i) { return tagweft::test::checked_at(s, i); }
 
 int16_t ref_find_start(const std::string &s, int16_t *start, int16_t *mode)
 {
@@ -128,7 +125,7 @@ int16_t ref_find_start(const std::string &s, int16_t *start, int16_t *mode)
     if (*start > length + 1)
         *start = static_cast<int16_t>(length + 1);
     const bool examines = *start > 0;
-    *start = minus_one(*start);
+    *start = one_less(*start);
     if (!examines)
         return -10;
     const int first = *start;
@@ -224,25 +221,42 @@ TEST_P(FindEnd, FindsTheFirstEndMarker)
 INSTANTIATE_TEST_SUITE_P(Cases, FindEnd, ::testing::ValuesIn(kEndCases),
                          tagweft::test::CaseName{});
 
-TEST(MarkerPair, AgreesWithTheStepByStepReference)
-{
-    for (const std::string &s : generated_texts()) {
-        const Text t = Text::raw(s);
-        SCOPED_TRACE(::testing::PrintToString(t));
-        for (int16_t p : tagweft::test::positions_around(s)) {
-            for (int16_t m : kModes) {
-                SCOPED_TRACE("position " + std::to_string(p) + " mode " + std::to_string(m));
-                int16_t start = p, mode = m, ref_start = p, ref_mode = m;
-                ASSERT_EQ(MarkerFindStart(t.data(), &start, &mode), ref_find_start(s, &ref_start, &ref_mode));
-                ASSERT_EQ(start, ref_start);
-                ASSERT_EQ(mode, ref_mode);
+// Both searches from each of `positions` with every mode, against the
+// references.
+namespace {
 
-                int16_t end = p, ref_end = p;
-                ASSERT_EQ(MarkerFindEnd(t.data(), &end, &m), ref_find_end(s, &ref_end, m));
-                ASSERT_EQ(end, ref_end);
-            }
+void expect_reference(const std::string &s, const std::vector<int16_t> &positions)
+{
+    const Text t = Text::raw(s);
+    for (int16_t p : positions) {
+        for (int16_t m : kModes) {
+            SCOPED_TRACE("position " + std::to_string(p) + " mode " + std::to_string(m));
+            int16_t start = p, mode = m, ref_start = p, ref_mode = m;
+            ASSERT_EQ(MarkerFindStart(t.data(), &start, &mode), ref_find_start(s, &ref_start, &ref_mode));
+            ASSERT_EQ(start, ref_start);
+            ASSERT_EQ(mode, ref_mode);
+
+            int16_t end = p, ref_end = p;
+            ASSERT_EQ(MarkerFindEnd(t.data(), &end, &m), ref_find_end(s, &ref_end, m));
+            ASSERT_EQ(end, ref_end);
         }
     }
+}
+
+} // namespace
+
+TEST(MarkerPair, AgreesWithTheStepByStepReference)
+{
+    tagweft::test::sweep_short_texts(generated_texts(), expect_reference);
+}
+
+// Texts of 200 bytes to several KB, markers and line breaks sprinkled
+// densely in some and sparsely in others among letters and spaces.
+TEST(MarkerPair, LongTextsAgreeWithTheStepByStepReference)
+{
+    const auto texts = tagweft::test::sprinkled_texts("ab \310", "\1\2\3\4\5\6\7\34\35\37\36\n\r", 40, 200,
+                                                      6000, 1414);
+    tagweft::test::sweep_long_texts(texts, 6, expect_reference);
 }
 
 // A start found from any position, then the end searched from that start
@@ -251,10 +265,8 @@ TEST(MarkerPair, AgreesWithTheStepByStepReference)
 // or run to the text's last byte when none does.
 TEST(MarkerPair, StartThenEndBracketTheConstruct)
 {
-    auto kind = [](int code) { return code == 5 || code == 6 ? 4 : code; };
-    auto closes = [](int end, int code) {
-        return end == (code == 3 ? 28 : code == 7 ? 29 : 31);
-    };
+    using tagweft::test::kind_of;
+    auto closes = [](int end, int code) { return end == tagweft::test::end_marker_of_kind(kind_of(code)); };
     for (const std::string &s : generated_texts()) {
         const Text t = Text::raw(s);
         SCOPED_TRACE(::testing::PrintToString(t));
@@ -269,7 +281,7 @@ TEST(MarkerPair, StartThenEndBracketTheConstruct)
                 ASSERT_LT(start, p);
 
                 int16_t end = static_cast<int16_t>(start + 1);
-                const int16_t k = static_cast<int16_t>(kind(mode));
+                const int16_t k = static_cast<int16_t>(kind_of(mode));
                 const int16_t result = MarkerFindEnd(t.data(), &end, &k);
                 // The bytes strictly between the two markers.
                 int last = end - 2;

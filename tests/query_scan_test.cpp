@@ -7,10 +7,14 @@
 #include <vector>
 
 #include "support/cases.hpp"
+#include "support/checked_at.hpp"
 #include "support/generated.hpp"
+#include "support/reference.hpp"
+#include "support/sweep.hpp"
 #include "support/text.hpp"
 #include "tagweft.h"
 
+using tagweft::test::is_marker;
 using tagweft::test::Text;
 
 namespace {
@@ -135,14 +139,7 @@ void PrintTo(const CountCase &c, std::ostream *os)
 
 // ---- References, step by step from the documented behaviour ----------------
 
-// A text byte, or the terminator at index length; anything else fails.
-unsigned char at(const std::string &s, int i)
-{
-    EXPECT_TRUE(i >= 0 && i <= static_cast<int>(s.size())) << "read at " << i;
-    return i >= 0 && i < static_cast<int>(s.size()) ? static_cast<unsigned char>(s[i]) : 0;
-}
-
-bool is_marker(int b) { return (b >= 1 && b <= 7) || b == 28 || b == 29 || b == 31; }
+unsigned char at(const std::string &s, int i) { return tagweft::test::checked_at(s, i); }
 
 int16_t ref_find_next(const std::string &s, int16_t *position, int16_t marker)
 {
@@ -243,28 +240,44 @@ TEST_P(Counting, CountsTheLowByte)
 INSTANTIATE_TEST_SUITE_P(Cases, Counting, ::testing::ValuesIn(kCountCases),
                          tagweft::test::CaseName{});
 
+// Every scan and count from each of `positions` (and AnyMarker over every
+// pair of them) with every value, against the references.
+namespace {
+
+void expect_reference(const std::string &s, const std::vector<int16_t> &positions)
+{
+    const Text t = Text::raw(s);
+    for (int16_t v : kValues) {
+        SCOPED_TRACE("value " + std::to_string(v));
+        ASSERT_EQ(MarkerTotal(t.data(), v), ref_marker_total(s, v));
+        for (int16_t p : positions) {
+            SCOPED_TRACE("position " + std::to_string(p));
+            int16_t position = p, ref_position = p;
+            ASSERT_EQ(FindNextMarker(t.data(), &position, v), ref_find_next(s, &ref_position, v));
+            ASSERT_EQ(position, ref_position);
+            ASSERT_EQ(MarkerCount(t.data(), p, v), ref_marker_count(s, p, v));
+        }
+    }
+    for (int16_t start : positions)
+        for (int16_t end : positions)
+            ASSERT_EQ(AnyMarker(t.data(), start, end), ref_any_marker(s, start, end))
+                << "range " << start << ".." << end;
+}
+
+} // namespace
+
 TEST(MarkerScan, AgreesWithTheStepByStepReference)
 {
-    for (const std::string &s : generated_texts()) {
-        const Text t = Text::raw(s);
-        SCOPED_TRACE(::testing::PrintToString(t));
-        const auto positions = tagweft::test::positions_around(s);
-        for (int16_t v : kValues) {
-            SCOPED_TRACE("value " + std::to_string(v));
-            ASSERT_EQ(MarkerTotal(t.data(), v), ref_marker_total(s, v));
-            for (int16_t p : positions) {
-                SCOPED_TRACE("position " + std::to_string(p));
-                int16_t position = p, ref_position = p;
-                ASSERT_EQ(FindNextMarker(t.data(), &position, v), ref_find_next(s, &ref_position, v));
-                ASSERT_EQ(position, ref_position);
-                ASSERT_EQ(MarkerCount(t.data(), p, v), ref_marker_count(s, p, v));
-            }
-        }
-        for (int16_t start : positions)
-            for (int16_t end : positions)
-                ASSERT_EQ(AnyMarker(t.data(), start, end), ref_any_marker(s, start, end))
-                    << "range " << start << ".." << end;
-    }
+    tagweft::test::sweep_short_texts(generated_texts(), expect_reference);
+}
+
+// Texts of 200 bytes to several KB, markers and the bytes next to them
+// sprinkled densely in some and sparsely in others among letters.
+TEST(MarkerScan, LongTextsAgreeWithTheStepByStepReference)
+{
+    const auto texts =
+        tagweft::test::sprinkled_texts("ax \310\377", "\1\2\3\4\5\6\7\34\35\37\36\10\33\n", 40, 200, 6000, 1732);
+    tagweft::test::sweep_long_texts(texts, 6, expect_reference);
 }
 
 TEST(MarkerScan, CountingAndSteppingAgree)

@@ -7,6 +7,8 @@
 
 #include "support/cases.hpp"
 #include "support/generated.hpp"
+#include "support/reference.hpp"
+#include "support/sweep.hpp"
 #include "support/text.hpp"
 #include "tagweft.h"
 
@@ -155,6 +157,20 @@ int parse_reference(const std::string &s, int start, int &plain)
     }
 }
 
+// Both scans from `start`, against the byte scans from the start they take
+// it as.
+void expect_reference(const std::string &s, const Text &t, int start)
+{
+    const int L = static_cast<int>(s.size());
+    const int accepted = tagweft::test::clamp(start, 1, L + 1);
+    ASSERT_EQ(FindMatchingBrace(t.data(), static_cast<int16_t>(start)), brace_reference(s, accepted));
+    int plain = 0;
+    const int status = parse_reference(s, accepted, plain);
+    int16_t offset = 100;
+    ASSERT_EQ(GetParseStatus(t.data(), static_cast<int16_t>(start), &offset), status);
+    ASSERT_EQ(offset, 100 + plain);
+}
+
 TEST(RichText, AgreesWithTheByteScansOnGeneratedTexts)
 {
     for (const std::string &s : tagweft::test::generated_texts("{}\\a \177\310", 2000, 14, 61)) {
@@ -162,15 +178,27 @@ TEST(RichText, AgreesWithTheByteScansOnGeneratedTexts)
         const int L = static_cast<int>(s.size());
         for (int start = -1; start <= L + 2; ++start) {
             SCOPED_TRACE(::testing::Message() << t << " start " << start);
-            const int accepted = start < 1 ? 1 : (start > L + 1 ? L + 1 : start);
-            ASSERT_EQ(FindMatchingBrace(t.data(), static_cast<int16_t>(start)), brace_reference(s, accepted));
-            int plain = 0;
-            const int status = parse_reference(s, accepted, plain);
-            int16_t offset = 100;
-            ASSERT_EQ(GetParseStatus(t.data(), static_cast<int16_t>(start), &offset), status);
-            ASSERT_EQ(offset, 100 + plain);
+            expect_reference(s, t, start);
+            if (HasFatalFailure())
+                return;
         }
     }
+}
+
+// Texts of 200 bytes to several KB, braces and backslashes sprinkled densely
+// in some and sparsely in others among plain bytes.
+TEST(RichText, LongTextsAgreeWithTheByteScans)
+{
+    const auto texts = tagweft::test::sprinkled_texts("ab \177\310", "{}{}\\", 40, 200, 6000, 62);
+    tagweft::test::sweep_long_texts(texts, 40, [](const std::string &s, const std::vector<int16_t> &starts) {
+        const Text t = Text::raw(s);
+        for (int16_t start : starts) {
+            SCOPED_TRACE("start " + std::to_string(start));
+            expect_reference(s, t, start);
+            if (::testing::Test::HasFatalFailure())
+                return;
+        }
+    });
 }
 
 // A text longer than 32,766 bytes ends, for both scans, after that many.

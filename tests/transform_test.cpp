@@ -2,25 +2,24 @@
 // in-place rewriting of marked text and the word-delimiter test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <random>
 #include <string>
 
 #include "support/cases.hpp"
 #include "support/generated.hpp"
+#include "support/reference.hpp"
 #include "support/text.hpp"
 #include "tagweft.h"
 
+using tagweft::test::is_letter_or_digit;
+using tagweft::test::is_marker;
+using tagweft::test::is_punctuation;
 using tagweft::test::Text;
 
 namespace {
-
-bool is_marker_byte(unsigned char c) { return (c >= 1 && c <= 7) || c == 28 || c == 29 || c == 31; }
-
-bool is_letter_or_digit_byte(unsigned char c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
 
 // The text's bytes as they now stand, and a check that its terminator is
 // still where it was.
@@ -186,7 +185,7 @@ void remove_reference(std::string &s)
     const std::size_t L = s.size();
     std::size_t i = 0;
     while (i < L) {
-        if (is_marker_byte(static_cast<unsigned char>(s[i]))) {
+        if (is_marker(static_cast<unsigned char>(s[i]))) {
             for (std::size_t k = i + 1; k < L; ++k)
                 s[k - 1] = s[k];
             s[L - 1] = ' ';
@@ -224,11 +223,57 @@ TEST(Replace, KeepsOnlyLettersAndDigits)
     std::string all, expected;
     for (int b = 1; b < 256; ++b) {
         all.push_back(static_cast<char>(b));
-        expected.push_back(is_letter_or_digit_byte(static_cast<unsigned char>(b)) ? static_cast<char>(b) : '_');
+        expected.push_back(is_letter_or_digit(static_cast<unsigned char>(b)) ? static_cast<char>(b) : '_');
     }
     Text every = Text::raw(all);
     EXPECT_EQ(ReplaceSpaces(every.data()), 0);
     EXPECT_EQ(Text::encode(after(every)), Text::encode(expected));
+}
+
+// ------------------------------------------------------------------------
+// All three rewrites on texts of 200 bytes to several KB, markers and other
+// bytes that are no letters or digits sprinkled densely in some and
+// sparsely in others among letters, against the byte-by-byte references.
+
+TEST(Rewrites, LongTextsAgreeWithTheReferences)
+{
+    const auto texts = tagweft::test::sprinkled_texts("abcXYZ09", "\1\2\3\4\5\6\7\34\35\37\36 @_\310", 40, 200,
+                                                      6000, 17);
+    std::mt19937 rng(18);
+    static const int codes[] = {1, 3, 4, 7, 28, 29, 31, 30, 287};
+    std::uniform_int_distribution<std::size_t> code(0, std::size(codes) - 1);
+    for (std::size_t k = 0; k < texts.size(); ++k) {
+        SCOPED_TRACE("long text " + std::to_string(k) + " of " + std::to_string(texts[k].size()) + " bytes");
+        std::string expected = texts[k];
+        Text removed = Text::raw(expected);
+        remove_reference(expected);
+        ASSERT_EQ(RemoveMarkers(removed.data()), 0);
+        ASSERT_EQ(after(removed), expected);
+
+        expected = texts[k];
+        Text replaced = Text::raw(expected);
+        for (char &c : expected)
+            if (!is_letter_or_digit(static_cast<unsigned char>(c)))
+                c = '_';
+        ASSERT_EQ(ReplaceSpaces(replaced.data()), 0);
+        ASSERT_EQ(after(replaced), expected);
+
+        // The first, a middle, the last and one past the last occurrence.
+        const int start_marker = codes[code(rng)], end_marker = codes[code(rng)];
+        const auto occurrences = static_cast<int>(
+            std::count(texts[k].begin(), texts[k].end(), static_cast<char>(start_marker & 0xFF)));
+        for (int which : {1, occurrences / 2, occurrences, occurrences + 1}) {
+            SCOPED_TRACE(::testing::Message() << "which " << which << " start " << start_marker << " end "
+                                              << end_marker);
+            expected = texts[k];
+            Text converted = Text::raw(expected);
+            const int16_t result = convert_reference(expected, which, start_marker, end_marker);
+            ASSERT_EQ(ConvertMarkers(converted.data(), static_cast<int16_t>(which),
+                                     static_cast<int16_t>(start_marker), static_cast<int16_t>(end_marker)),
+                      result);
+            ASSERT_EQ(after(converted), expected);
+        }
+    }
 }
 
 // ------------------------------------------------------------------------
@@ -238,8 +283,7 @@ TEST(WordDelimiter, PunctuationAndTheSpaceOnly)
 {
     // Every first byte, followed by a letter that must not matter.
     for (int b = 0; b < 256; ++b) {
-        const bool punctuation = (b >= 33 && b <= 47) || (b >= 58 && b <= 64) || (b >= 91 && b <= 96) ||
-                                 (b >= 123 && b <= 126);
+        const bool punctuation = is_punctuation(b);
         const Text t = Text::raw(b == 0 ? std::string() : std::string{static_cast<char>(b), 'x'});
         EXPECT_EQ(IsWordDelimiter(t.data()), (punctuation || b == ' ') ? 1 : 0) << "byte " << b;
     }

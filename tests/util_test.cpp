@@ -133,6 +133,36 @@ TEST(Prev, AgreesWithTheForwardSearchOnGeneratedTexts)
     }
 }
 
+// Texts of 200 bytes to several KB over a few letters, other bytes
+// sprinkled densely in some and sparsely in others. The patterns are cut
+// from the text itself: one to four bytes, which occur often; eight to 40
+// and 200, which occur rarely; the same with the last byte changed, which
+// may not occur at all; and the empty one.
+TEST(Prev, LongTextsAgreeWithTheForwardSearch)
+{
+    const auto texts = tagweft::test::sprinkled_texts("aab", "xyz \310", 40, 200, 6000, 41);
+    std::mt19937 rng(42);
+    for (std::size_t k = 0; k < texts.size(); ++k) {
+        const std::string &s = texts[k];
+        const Text t = Text::raw(s);
+        std::vector<std::string> patterns{""};
+        for (std::size_t length : {1, 2, 4, 8, 40, 200}) {
+            const std::size_t at = rng() % (s.size() - length + 1);
+            std::string cut = s.substr(at, length);
+            patterns.push_back(cut);
+            cut.back() = static_cast<char>(cut.back() == 'a' ? 'b' : 'a');
+            patterns.push_back(cut);
+        }
+        const auto starts = tagweft::test::sampled_positions(s, 3, static_cast<unsigned>(k));
+        for (const std::string &pattern : patterns) {
+            const Text p = Text::raw(pattern);
+            for (int16_t start : starts)
+                ASSERT_EQ(FindPrevInstr(t.data(), p.data(), start), prev_reference(s, pattern, start))
+                    << "long text " << k << " of " << s.size() << " bytes, pattern " << p << " start " << start;
+        }
+    }
+}
+
 // Longer texts over one to three letters, with patterns of small periods
 // (aaaa, abab, aabaab, ...), some changed in one letter, some as long as or
 // longer than the text: every start from below 1 to past the terminator.
@@ -262,6 +292,29 @@ TEST_P(Ext, FindsTheNextByteAbove127)
 
 INSTANTIATE_TEST_SUITE_P(Cases, Ext, ::testing::ValuesIn(kExtCases),
                          tagweft::test::CaseName{});
+
+// Texts of 200 bytes to several KB, bytes above 127 sprinkled densely in
+// some and sparsely in others among bytes below, against the search written
+// out from the position the call takes.
+TEST(Ext, LongTextsAgreeWithTheByteScan)
+{
+    const auto texts = tagweft::test::sprinkled_texts("ab \1\177", "\200\310\377", 40, 200, 6000, 43);
+    for (std::size_t k = 0; k < texts.size(); ++k) {
+        const std::string &s = texts[k];
+        const Text t = Text::raw(s);
+        const int L = static_cast<int>(s.size());
+        for (int16_t position : tagweft::test::sampled_positions(s, 40, static_cast<unsigned>(k))) {
+            int expected = 0;
+            for (int i = std::clamp<int>(position, 1, L + 1) - 1; i < L; ++i)
+                if (static_cast<unsigned char>(s[static_cast<std::size_t>(i)]) > 127) {
+                    expected = i + 1;
+                    break;
+                }
+            ASSERT_EQ(CInstrExtAsc(position, t.data()), expected)
+                << "long text " << k << " of " << L << " bytes, position " << position;
+        }
+    }
+}
 
 // A text longer than 32,766 bytes is searched only in its first 32,766.
 TEST(SearchLimits, LongTextsEndAtTheWindow)

@@ -5,11 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bitset>
+#include <initializer_list>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "support/cases.hpp"
+#include "support/checked_at.hpp"
+#include "support/generated.hpp"
+#include "support/reference.hpp"
 #include "support/text.hpp"
 #include "tagweft.h"
 
@@ -393,51 +398,122 @@ TEST(SelectionOutOfRange, LongSelectedTextIsReadToItsEnd)
 }
 
 // ---------------------------------------------------------------------------
-// Generated texts against the step lists
+// One reference for every validator
 //
-// The reference routines below follow the phases as step lists, literally:
-// one test after another, the first that holds decides. They read the text
-// through at(), which fails the test on any index outside [0, length].
+// All five validators run the same phases; what differs is which bytes each
+// scan refuses, stops at or passes over. Each validator is described below
+// by its scans' byte sets, as its scan descriptions list them, and one
+// interpreter runs the phases over any description as step lists, literally:
+// one test after another, the first that holds decides. It reads the text
+// through checked_at(), which fails the test on any index outside
+// [0, length].
 // ---------------------------------------------------------------------------
 
-class Bytes {
-public:
-    explicit Bytes(const std::string &s) : s_(s) {}
-    int at(int i) const
-    {
-        if (i < 0 || i > static_cast<int>(s_.size())) {
-            ADD_FAILURE() << "reference read at " << i;
-            return 0;
-        }
-        return i < static_cast<int>(s_.size()) ? static_cast<unsigned char>(s_[i]) : 0;
-    }
+using Bytes = std::bitset<256>;
 
-private:
-    const std::string &s_;
+Bytes bytes(std::initializer_list<int> members)
+{
+    Bytes out;
+    for (int b : members)
+        out.set(static_cast<std::size_t>(b));
+    return out;
+}
+
+Bytes bytes_where(bool (*test)(int))
+{
+    Bytes out;
+    for (int b = 0; b < 256; ++b)
+        out.set(static_cast<std::size_t>(b), test(b));
+    return out;
+}
+
+const Bytes kWhiteSpace = bytes_where(tagweft::test::is_white_space);
+const Bytes kPunctuation = bytes_where(tagweft::test::is_punctuation);
+const Bytes kBelowSpace = bytes_where([](int b) { return b < 32; });
+
+struct Rules {
+    Bytes barriers;    // every scan of the text refuses with minus the byte
+    Bytes skip_past;   // the leading-space skip moves the start to the byte after one
+    Bytes start_stops; // the word-start scan stops with the start on one
+    Bytes bitmap_starts; // ... or on the byte before one, and the word-end scan then passes punctuation
+    Bytes look_back_stops; // the barrier look-back ends at one
+    Bytes selected_9, selected_8; // the selected-text check refuses one with -9, -8
+    Bytes end_stops; // besides the terminator and the line feed, the word-end scan stops on one
+    Bytes end_stops_unless_bitmap; // ... or on one of these while no bitmap start was met
+    Bytes in_range;  // the widened range, from the start up to the end, must hold none
 };
 
-bool punct(int b) { return (b >= 33 && b <= 47) || (b >= 58 && b <= 64) || (b >= 91 && b <= 96) || (b >= 123 && b <= 126); }
-bool white(int b) { return (b >= 9 && b <= 13) || b == 32; }
+const Rules kLinkRules{
+    .barriers = bytes({1, 2}),
+    .skip_past = bytes({7}),
+    .start_stops = bytes({32, 10, 3, 9, 7}),
+    .bitmap_starts = bytes({4, 5, 6}),
+    .look_back_stops = kBelowSpace,
+    .selected_9 = bytes({1, 2, 31}),
+    .selected_8 = bytes({10, 13}),
+    .end_stops = kWhiteSpace | bytes({28, 29}),
+    .end_stops_unless_bitmap = kPunctuation,
+    .in_range = {},
+};
 
-Outcome ref_link(const std::string &text, const std::string &sel, int S, int E)
+const Rules kBitmapRules{
+    .barriers = bytes({4, 5, 6}),
+    .skip_past = bytes({7}),
+    .start_stops = bytes({32, 10, 3, 9, 7, 1, 2}),
+    .bitmap_starts = {},
+    .look_back_stops = kBelowSpace,
+    .selected_9 = bytes({4, 5, 6, 31}),
+    .selected_8 = bytes({10, 13}),
+    .end_stops = kWhiteSpace | bytes({28, 29}),
+    .end_stops_unless_bitmap = {},
+    .in_range = {},
+};
+
+const Rules kFontRules{
+    .barriers = bytes({3}),
+    .skip_past = {},
+    .start_stops = bytes({32, 10, 9, 7}),
+    .bitmap_starts = {},
+    .look_back_stops = kBelowSpace,
+    .selected_9 = bytes({3, 28}),
+    .selected_8 = {},
+    .end_stops = bytes({13, 29}) | kPunctuation | kWhiteSpace,
+    .end_stops_unless_bitmap = {},
+    .in_range = {},
+};
+
+// The scans of an indent are line scans: the "word" is the line.
+const Rules kIndentRules{
+    .barriers = bytes({5, 6, 7}),
+    .skip_past = {},
+    .start_stops = bytes({10}),
+    .bitmap_starts = {},
+    .look_back_stops = bytes({29, 31}),
+    .selected_9 = bytes({7, 29}),
+    .selected_8 = {},
+    .end_stops = bytes({13}),
+    .end_stops_unless_bitmap = {},
+    .in_range = bytes({5, 6}),
+};
+
+Outcome reference(const Rules &r, const std::string &text, const std::string &sel, int S, int E)
 {
-    const Bytes t(text);
-    auto barrier = [](int b) { return b == 1 || b == 2; };
+    const auto at = [&text](int i) { return static_cast<std::size_t>(tagweft::test::checked_at(text, i)); };
     bool IsBitmap = false;
-    if (E <= S)
+    if (E <= S) // normalisation
         E = S + 1;
     S -= 1;
     E -= 1;
-    if (t.at(S) == 0)
+    if (at(S) == 0) // terminator test
         return {-10, S, E};
-    if (t.at(S) == 32) {
+    if (at(S) == 32) { // leading-space skip
         for (int i = S;; ++i) {
-            const int b = t.at(i);
+            const std::size_t b = at(i);
             if (b == 0)
                 break;
-            if (barrier(b))
-                return {-b, S, E};
-            if (b == 7) {
+            if (r.barriers[b])
+                return {-static_cast<int>(b), S, E};
+            if (r.skip_past[b]) {
                 S = i + 1;
                 break;
             }
@@ -449,285 +525,87 @@ Outcome ref_link(const std::string &text, const std::string &sel, int S, int E)
     }
     bool ran_off = true; // HaveStart
     for (int i = S; i >= 0; --i) {
-        const int b = t.at(i);
-        if (barrier(b))
-            return {-b, S, E};
-        if (b == 32 || b == 10 || b == 3 || b == 9 || b == 7) {
+        const std::size_t b = at(i);
+        if (r.barriers[b])
+            return {-static_cast<int>(b), S, E};
+        if (r.start_stops[b]) {
             S = i;
             ran_off = false;
             break;
         }
-        if (b == 4 || b == 5 || b == 6) {
+        if (r.bitmap_starts[b]) {
             IsBitmap = true;
             S = i - 1;
             ran_off = false;
             break;
         }
     }
-    if (ran_off) // NewStart
+    if (ran_off) { // NewStart
         S = -1;
-    else
+    } else {
         for (int i = S; i >= 0; --i) {
-            const int b = t.at(i);
-            if (barrier(b))
-                return {-b, S, E};
-            if (b < 32)
+            const std::size_t b = at(i);
+            if (r.barriers[b])
+                return {-static_cast<int>(b), S, E};
+            if (r.look_back_stops[b])
                 break;
         }
+    }
     for (unsigned char c : sel) { // NoBadMarker
-        if (barrier(c) || c == 31)
+        if (r.selected_9[c])
             return {-9, S, E};
-        if (c == 10 || c == 13)
+        if (r.selected_8[c])
             return {-8, S, E};
     }
-    for (int i = E;; ++i) {
-        const int b = t.at(i);
+    for (int i = E;; ++i) { // the word-end scan
+        const std::size_t b = at(i);
         if (b == 0) {
             E = i;
             break;
         }
-        if (barrier(b))
-            return {-b, S, E};
+        if (r.barriers[b])
+            return {-static_cast<int>(b), S, E};
         if (b == 10) {
             E = i - 1;
             break;
         }
-        if (!IsBitmap && punct(b)) {
-            E = i;
-            break;
-        }
-        if (white(b) || b == 28 || b == 29) {
+        if ((!IsBitmap && r.end_stops_unless_bitmap[b]) || r.end_stops[b]) {
             E = i;
             break;
         }
     }
-    return {0, S + 1, E + 1}; // Done
-}
-
-Outcome ref_bitmap(const std::string &text, const std::string &sel, int S, int E)
-{
-    const Bytes t(text);
-    auto barrier = [](int b) { return b == 4 || b == 5 || b == 6; };
-    if (E <= S)
-        E = S + 1;
-    S -= 1;
-    E -= 1;
-    if (t.at(S) == 0)
-        return {-10, S, E};
-    if (t.at(S) == 32) {
-        for (int i = S;; ++i) {
-            const int b = t.at(i);
-            if (b == 0)
-                break;
-            if (barrier(b))
-                return {-b, S, E};
-            if (b == 7) {
-                S = i + 1;
-                break;
-            }
-            if (b != 32) {
-                S = i;
-                break;
-            }
-        }
-    }
-    bool ran_off = true; // HaveStart
-    for (int i = S; i >= 0; --i) {
-        const int b = t.at(i);
-        if (barrier(b))
-            return {-b, S, E};
-        if (b == 32 || b == 10 || b == 3 || b == 9 || b == 7 || b == 1 || b == 2) {
-            S = i;
-            ran_off = false;
-            break;
-        }
-    }
-    if (ran_off) // NewStart
-        S = -1;
-    else
-        for (int i = S; i >= 0; --i) {
-            const int b = t.at(i);
-            if (barrier(b))
-                return {-b, S, E};
-            if (b < 32)
-                break;
-        }
-    for (unsigned char c : sel) { // NoBadMarker
-        if (barrier(c) || c == 31)
-            return {-9, S, E};
-        if (c == 10 || c == 13)
-            return {-8, S, E};
-    }
-    for (int i = E;; ++i) {
-        const int b = t.at(i);
-        if (b == 0) {
-            E = i;
-            break;
-        }
-        if (barrier(b))
-            return {-b, S, E};
-        if (b == 10) {
-            E = i - 1;
-            break;
-        }
-        if (white(b) || b == 28 || b == 29) {
-            E = i;
-            break;
-        }
-    }
-    return {0, S + 1, E + 1}; // Done
-}
-
-Outcome ref_font(const std::string &text, const std::string &sel, int S, int E)
-{
-    const Bytes t(text);
-    if (E <= S)
-        E = S + 1;
-    S -= 1;
-    E -= 1;
-    if (t.at(S) == 0)
-        return {-10, S, E};
-    if (t.at(S) == 32) {
-        for (int i = S;; ++i) {
-            const int b = t.at(i);
-            if (b == 0)
-                break;
-            if (b == 3)
-                return {-3, S, E};
-            if (b != 32) {
-                S = i;
-                break;
-            }
-        }
-    }
-    bool ran_off = true; // HaveStart
-    for (int i = S; i >= 0; --i) {
-        const int b = t.at(i);
-        if (b == 3)
-            return {-3, S, E};
-        if (b == 32 || b == 10 || b == 9 || b == 7) {
-            S = i;
-            ran_off = false;
-            break;
-        }
-    }
-    if (ran_off) // NewStart
-        S = -1;
-    else
-        for (int i = S; i >= 0; --i) {
-            const int b = t.at(i);
-            if (b == 3)
-                return {-3, S, E};
-            if (b < 32)
-                break;
-        }
-    for (unsigned char c : sel) // NoBadMarker
-        if (c == 3 || c == 28)
-            return {-9, S, E};
-    for (int i = E;; ++i) {
-        const int b = t.at(i);
-        if (b == 0) {
-            E = i;
-            break;
-        }
-        if (b == 3)
-            return {-3, S, E};
-        if (b == 10) {
-            E = i - 1;
-            break;
-        }
-        if (b == 13 || punct(b) || white(b) || b == 29) {
-            E = i;
-            break;
-        }
-    }
-    return {0, S + 1, E + 1}; // Done
-}
-
-Outcome ref_indent(const std::string &text, const std::string &sel, int S, int E)
-{
-    const Bytes t(text);
-    auto barrier = [](int b) { return b == 5 || b == 6 || b == 7; };
-    if (E <= S)
-        E = S + 1;
-    S -= 1;
-    E -= 1;
-    if (t.at(S) == 0)
-        return {-10, S, E};
-    if (t.at(S) == 32) {
-        for (int i = S;; ++i) {
-            const int b = t.at(i);
-            if (b == 0)
-                break;
-            if (barrier(b))
-                return {-b, S, E};
-            if (b != 32) {
-                S = i;
-                break;
-            }
-        }
-    }
-    bool ran_off = true; // HaveStart
-    for (int i = S; i >= 0; --i) {
-        const int b = t.at(i);
-        if (barrier(b))
-            return {-b, S, E};
-        if (b == 10) {
-            S = i;
-            ran_off = false;
-            break;
-        }
-    }
-    if (ran_off) // NewStart
-        S = -1;
-    else
-        for (int i = S; i >= 0; --i) {
-            const int b = t.at(i);
-            if (barrier(b))
-                return {-b, S, E};
-            if (b == 29 || b == 31)
-                break;
-        }
-    for (unsigned char c : sel) // NoBadMarker
-        if (c == 7 || c == 29)
-            return {-9, S, E};
-    for (int i = E;; ++i) {
-        const int b = t.at(i);
-        if (b == 0) {
-            E = i;
-            break;
-        }
-        if (barrier(b))
-            return {-b, S, E};
-        if (b == 10) {
-            E = i - 1;
-            break;
-        }
-        if (b == 13) {
-            E = i;
-            break;
-        }
-    }
-    const int tempstart = S == -1 ? 0 : S; // Done
-    for (int i = tempstart; i < E; ++i)
-        if (t.at(i) == 5 || t.at(i) == 6)
-            return {-t.at(i), S, E};
+    if (r.in_range.any()) // Done
+        for (int i = S == -1 ? 0 : S; i < E; ++i)
+            if (r.in_range[at(i)])
+                return {-static_cast<int>(at(i)), S, E};
     return {0, S + 1, E + 1};
 }
-
-using Reference = Outcome (*)(const std::string &, const std::string &, int, int);
 
 struct Pair {
     const char *name;
     Validator fn;
-    Reference ref;
+    const Rules &rules;
 };
 
 const Pair kPairs[] = {
-    {"ValidateJump", ValidateJump, ref_link},       {"ValidatePopUp", ValidatePopUp, ref_link},
-    {"ValidateBitMap", ValidateBitMap, ref_bitmap}, {"ValidateFont", ValidateFont, ref_font},
-    {"ValidateIndent", ValidateIndent, ref_indent},
+    {"ValidateJump", ValidateJump, kLinkRules},       {"ValidatePopUp", ValidatePopUp, kLinkRules},
+    {"ValidateBitMap", ValidateBitMap, kBitmapRules}, {"ValidateFont", ValidateFont, kFontRules},
+    {"ValidateIndent", ValidateIndent, kIndentRules},
 };
+
+// Every validator on one call, against the reference on the accepted call
+// it stands for.
+void expect_reference(const std::string &text, const std::string &sel, int start, int end, int legal_start,
+                      int legal_end)
+{
+    const Text t = Text::raw(text), s = Text::raw(sel);
+    for (const Pair &p : kPairs) {
+        const Outcome got = call(p.fn, t, s, static_cast<int16_t>(start), static_cast<int16_t>(end));
+        const Outcome want = reference(p.rules, text, sel, legal_start, legal_end);
+        ASSERT_EQ(got, want) << p.name << " on " << t << " SelText " << s << " start " << start << " end "
+                             << end;
+    }
+}
 
 // Short texts over letters, spaces, punctuation, tabs, line breaks (in pairs
 // and alone), every marker, byte 30 and a byte above 127.
@@ -745,43 +623,79 @@ std::string random_bytes(std::mt19937 &rng, int max_length)
     return out;
 }
 
+// Texts of 200 bytes to several KB: words of letters (and a byte above 127),
+// in half of them with spaces between, and the markers, line breaks, tabs,
+// punctuation and spaces that end the scans sprinkled in, densely in some
+// and a few times in several KB in others. The long stretches without a
+// byte that ends a scan are what the scans cross many bytes at a time.
+std::vector<std::string> long_texts()
+{
+    const std::string rare = Text::decode("[1][2][3][4][5][6][7][28][29][31][30][9][13][10][13][10] ._");
+    auto texts = tagweft::test::sprinkled_texts(Text::decode("abcxyz[233]"), rare, 40, 200, 6000, 2718);
+    for (std::string &s : tagweft::test::sprinkled_texts(Text::decode("abc xyz  "), rare, 40, 200, 3000, 2719))
+        texts.push_back(std::move(s));
+    return texts;
+}
+
+// A selection in a text of n bytes: a caret, or a run of up to `reach`
+// bytes.
+std::pair<int, int> random_selection(std::mt19937 &rng, int n, int reach)
+{
+    const int start = std::uniform_int_distribution<int>(1, n + 1)(rng);
+    const bool empty = start == n + 1 || rng() % 2;
+    const int end = empty ? std::uniform_int_distribution<int>(start - 3, start)(rng)
+                          : std::uniform_int_distribution<int>(start + 1, std::min(n + 1, start + reach))(rng);
+    return {start, end};
+}
+
+// Values near the text half of the time, anywhere in the 16-bit range
+// else, and the accepted call each pair stands for: start brought into
+// 1..n + 1, an end above both the start and n + 1 taken as n + 1.
+struct AnyCall {
+    int start, end, legal_start, legal_end;
+};
+
+AnyCall random_call(std::mt19937 &rng, int n)
+{
+    std::uniform_int_distribution<int> any16(INT16_MIN, INT16_MAX), near(-2, n + 3);
+    const int start = rng() % 2 ? near(rng) : any16(rng);
+    const int end = rng() % 2 ? near(rng) : any16(rng);
+    const int legal_start = tagweft::test::clamp(start, 1, n + 1);
+    return {start, end, legal_start, end > legal_start && end > n + 1 ? n + 1 : end};
+}
+
 TEST(SelectionProperty, AcceptedCallsFollowTheStepLists)
 {
     std::mt19937 rng(1234567);
     for (int round = 0; round < 20000; ++round) {
         const std::string text = random_bytes(rng, 12);
         const std::string sel = rng() % 2 ? std::string() : random_bytes(rng, 3);
-        const int n = static_cast<int>(text.size());
-        const int start = std::uniform_int_distribution<int>(1, n + 1)(rng);
-        const bool empty = start == n + 1 || rng() % 2;
-        const int end = empty ? std::uniform_int_distribution<int>(start - 3, start)(rng)
-                              : std::uniform_int_distribution<int>(start + 1, n + 1)(rng);
-        const Text t = Text::raw(text), s = Text::raw(sel);
-        for (const Pair &p : kPairs) {
-            const Outcome got = call(p.fn, t, s, static_cast<int16_t>(start), static_cast<int16_t>(end));
-            const Outcome want = p.ref(text, sel, start, end);
-            ASSERT_EQ(got, want) << p.name << " on " << t << " SelText " << s << " start " << start << " end " << end;
-        }
+        const auto [start, end] = random_selection(rng, static_cast<int>(text.size()), 12);
+        expect_reference(text, sel, start, end, start, end);
     }
 }
 
 TEST(SelectionProperty, OtherCallsFollowTheNearestAcceptedOne)
 {
     std::mt19937 rng(7654321);
-    std::uniform_int_distribution<int> any16(INT16_MIN, INT16_MAX);
     for (int round = 0; round < 20000; ++round) {
         const std::string text = random_bytes(rng, 12);
+        const AnyCall c = random_call(rng, static_cast<int>(text.size()));
+        expect_reference(text, "", c.start, c.end, c.legal_start, c.legal_end);
+    }
+}
+
+TEST(SelectionProperty, LongTextsFollowTheStepLists)
+{
+    std::mt19937 rng(31415);
+    for (const std::string &text : long_texts()) {
         const int n = static_cast<int>(text.size());
-        // Near the text half of the time, anywhere in the 16-bit range else.
-        const int start = rng() % 2 ? std::uniform_int_distribution<int>(-2, n + 3)(rng) : any16(rng);
-        const int end = rng() % 2 ? std::uniform_int_distribution<int>(-2, n + 3)(rng) : any16(rng);
-        const int legal_start = std::clamp(start, 1, n + 1);
-        const int legal_end = end > legal_start && end > n + 1 ? n + 1 : end;
-        const Text t = Text::raw(text), s("");
-        for (const Pair &p : kPairs) {
-            const Outcome got = call(p.fn, t, s, static_cast<int16_t>(start), static_cast<int16_t>(end));
-            const Outcome want = p.ref(text, "", legal_start, legal_end);
-            ASSERT_EQ(got, want) << p.name << " on " << t << " start " << start << " end " << end;
+        for (int round = 0; round < 20; ++round) {
+            const std::string sel = rng() % 4 ? std::string() : random_bytes(rng, 3);
+            const auto [start, end] = random_selection(rng, n, 300);
+            expect_reference(text, sel, start, end, start, end);
+            const AnyCall c = random_call(rng, n);
+            expect_reference(text, "", c.start, c.end, c.legal_start, c.legal_end);
         }
     }
 }
