@@ -186,9 +186,9 @@ static void check_round(const struct tagweft_exports *e, const char *how, const 
 
     memcpy(buffer, text, sizeof text);
     EXPECT(e->CONVERTMARKERS(buffer, 1, 1, 31) == 0 && memcmp(buffer, "a@bc@d", 7) == 0);
+    EXPECT(e->CONVERTMARKERS(buffer, 1, 1, 31) == -1 && memcmp(buffer, "a@bc@d", 7) == 0);
     memcpy(buffer, text, sizeof text);
     SHIFT(CONVERTMARKERS, 0, ARG(buffer), ARG(1), ARG(1), ARG(31));
-    EXPECT(e->CONVERTMARKERS(buffer, 1, 1, 31) == -1 && memcmp(buffer, "a@bc@d", 7) == 0);
     memcpy(buffer, text, sizeof text);
     EXPECT(e->REMOVEMARKERS(buffer) == 0 && memcmp(buffer, "abcd  ", 7) == 0);
     SHIFT(REMOVEMARKERS, 0, ARG(buffer));
