@@ -12,13 +12,14 @@
 //     does not resolve. The DLL takes its capitalised names from the
 //     module-definition file, which points each at its function; only the
 //     static library needs the forwarding functions;
-//   - on Mach-O, which has no alias attribute;
+//   - where the compiler refuses the alias attribute (Mach-O), which the
+//     build finds out and then defines TAGWEFT_FORWARDING_EXPORTS;
 //   - on Linux when the build forces it, to test that form.
 #pragma once
 
 #include "tagweft.h"
 
-#if defined(TAGWEFT_FORWARDING_EXPORTS) || defined(_WIN32) || defined(__APPLE__)
+#if defined(TAGWEFT_FORWARDING_EXPORTS) || defined(_WIN32)
 #define TAGWEFT_EXPORT_ALIAS(function, exported_name)
 #elif defined(__clang__)
 #define TAGWEFT_EXPORT_ALIAS(function, exported_name) \

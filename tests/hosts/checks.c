@@ -67,10 +67,10 @@ __asm__(".text\n"
     do {                                                                                  \
         const uint32_t arguments[] = {__VA_ARGS__};                                       \
         int32_t result = 0;                                                               \
-        const int32_t shift = stack_shift((any_function)e->fn, arguments,                 \
+        const int32_t shift = stack_shift((any_function)(fn), arguments,                  \
                                           (int32_t)(sizeof arguments / sizeof arguments[0]), &result); \
         expect(shift == 0, #fn " leaves the stack pointer where it was", how);            \
-        expect((int16_t)result == (expected), #fn " gives its result through the stack check", how); \
+        expect((int16_t)result == (expected), #fn " gives its result", how);              \
     } while (0)
 
 static int16_t __cdecl cdecl_probe(int16_t a, int16_t b) { return (int16_t)(a + b); }
@@ -109,114 +109,101 @@ static void check_round(const struct tagweft_exports *e, const char *how, const 
 
     EXPECT(e->LibMain(0, 0, 0, "") == 1);
     EXPECT(e->WEP(0) == 1);
-    SHIFT(LibMain, 1, ARG(1), ARG(2), ARG(3), ARG(""));
-    SHIFT(WEP, 1, ARG(0));
+    SHIFT(e->LibMain, 1, ARG(1), ARG(2), ARG(3), ARG(""));
+    SHIFT(e->WEP, 1, ARG(0));
 
     EXPECT(e->MARKERTYPE(text, 3) == 1);
-    SHIFT(MARKERTYPE, 1, ARG(text), ARG(3));
+    SHIFT(e->MARKERTYPE, 1, ARG(text), ARG(3));
     EXPECT(e->INSIDEMARKER(text, 3) == 1);
-    SHIFT(INSIDEMARKER, 1, ARG(text), ARG(3));
+    SHIFT(e->INSIDEMARKER, 1, ARG(text), ARG(3));
     a = -1;
     b = -1;
     EXPECT(e->GETMARKERS(text, 3, &a, &b) == 0 && a == 1 && b == 0);
-    SHIFT(GETMARKERS, 0, ARG(text), ARG(3), ARG(&a), ARG(&b));
+    SHIFT(e->GETMARKERS, 0, ARG(text), ARG(3), ARG(&a), ARG(&b));
 
     a = 4;
     b = 0;
     EXPECT(e->MARKERFINDSTART(text, &a, &b) == 0 && a == 1 && b == 1);
     a = 4;
     b = 0;
-    SHIFT(MARKERFINDSTART, 0, ARG(text), ARG(&a), ARG(&b));
+    SHIFT(e->MARKERFINDSTART, 0, ARG(text), ARG(&a), ARG(&b));
     a = 3;
     b = 1;
     EXPECT(e->MARKERFINDEND(text, &a, &b) == 0 && a == 6);
     a = 3;
-    SHIFT(MARKERFINDEND, 0, ARG(text), ARG(&a), ARG(&b));
+    SHIFT(e->MARKERFINDEND, 0, ARG(text), ARG(&a), ARG(&b));
 
     a = 1;
     EXPECT(e->FINDNEXTMARKER(text, &a, -1) == 1 && a == 2);
     a = 1;
-    SHIFT(FINDNEXTMARKER, 1, ARG(text), ARG(&a), ARG(-1));
+    SHIFT(e->FINDNEXTMARKER, 1, ARG(text), ARG(&a), ARG(-1));
     EXPECT(e->ANYMARKER(text, 1, 6) == 1);
-    SHIFT(ANYMARKER, 1, ARG(text), ARG(1), ARG(6));
+    SHIFT(e->ANYMARKER, 1, ARG(text), ARG(1), ARG(6));
     EXPECT(e->MARKERCOUNT(text, 6, 31) == 1);
-    SHIFT(MARKERCOUNT, 1, ARG(text), ARG(6), ARG(31));
+    SHIFT(e->MARKERCOUNT, 1, ARG(text), ARG(6), ARG(31));
     EXPECT(e->MARKERTOTAL(text, 287) == 1); /* the low 8 bits: 31 */
-    SHIFT(MARKERTOTAL, 1, ARG(text), ARG(287));
+    SHIFT(e->MARKERTOTAL, 1, ARG(text), ARG(287));
 
     EXPECT(e->MARKERBALANCE(text, 0, 6) == 0);
-    SHIFT(MARKERBALANCE, 0, ARG(text), ARG(0), ARG(6));
+    SHIFT(e->MARKERBALANCE, 0, ARG(text), ARG(0), ARG(6));
     EXPECT(e->MARKERBALANCE(text, 0, 3) == -1);
     EXPECT(e->WHEREUNBALANCED(text, 0, 6) == -1);
-    SHIFT(WHEREUNBALANCED, -1, ARG(text), ARG(0), ARG(6));
+    SHIFT(e->WHEREUNBALANCED, -1, ARG(text), ARG(0), ARG(6));
     EXPECT(e->WHEREUNBALANCED(text, 0, 3) == 1);
 
-    /* "ell" selected in "hello world" widens to the whole word. */
+    /* "ell" selected in "hello world" widens to the whole word; for an
+     * indent to the whole line. */
     {
         int16_t(WINAPI *const validators[])(const unsigned char *, const char *, int16_t *, int16_t *) = {
-            e->VALIDATEJUMP, e->VALIDATEPOPUP, e->VALIDATEBITMAP, e->VALIDATEFONT};
+            e->VALIDATEJUMP, e->VALIDATEPOPUP, e->VALIDATEBITMAP, e->VALIDATEFONT, e->VALIDATEINDENT};
+        const int16_t widened_end[] = {6, 6, 6, 6, 12};
         size_t i;
         for (i = 0; i < sizeof validators / sizeof validators[0]; ++i) {
             a = 2;
             b = 5;
-            EXPECT(validators[i](words, "ell", &a, &b) == 0 && a == 0 && b == 6);
+            EXPECT(validators[i](words, "ell", &a, &b) == 0 && a == 0 && b == widened_end[i]);
+            a = 2;
+            b = 5;
+            SHIFT(validators[i], 0, ARG(words), ARG("ell"), ARG(&a), ARG(&b));
         }
-        a = 2;
-        b = 5;
-        EXPECT(e->VALIDATEINDENT(words, "ell", &a, &b) == 0 && a == 0 && b == 12);
         a = 2;
         b = 5;
         EXPECT(e->VALIDATEJUMP(text, "\1", &a, &b) < 0);
     }
-    a = 2;
-    b = 5;
-    SHIFT(VALIDATEJUMP, 0, ARG(words), ARG("ell"), ARG(&a), ARG(&b));
-    a = 2;
-    b = 5;
-    SHIFT(VALIDATEPOPUP, 0, ARG(words), ARG("ell"), ARG(&a), ARG(&b));
-    a = 2;
-    b = 5;
-    SHIFT(VALIDATEBITMAP, 0, ARG(words), ARG("ell"), ARG(&a), ARG(&b));
-    a = 2;
-    b = 5;
-    SHIFT(VALIDATEFONT, 0, ARG(words), ARG("ell"), ARG(&a), ARG(&b));
-    a = 2;
-    b = 5;
-    SHIFT(VALIDATEINDENT, 0, ARG(words), ARG("ell"), ARG(&a), ARG(&b));
 
     memcpy(buffer, text, sizeof text);
     EXPECT(e->CONVERTMARKERS(buffer, 1, 1, 31) == 0 && memcmp(buffer, "a@bc@d", 7) == 0);
     EXPECT(e->CONVERTMARKERS(buffer, 1, 1, 31) == -1 && memcmp(buffer, "a@bc@d", 7) == 0);
     memcpy(buffer, text, sizeof text);
-    SHIFT(CONVERTMARKERS, 0, ARG(buffer), ARG(1), ARG(1), ARG(31));
+    SHIFT(e->CONVERTMARKERS, 0, ARG(buffer), ARG(1), ARG(1), ARG(31));
     memcpy(buffer, text, sizeof text);
     EXPECT(e->REMOVEMARKERS(buffer) == 0 && memcmp(buffer, "abcd  ", 7) == 0);
-    SHIFT(REMOVEMARKERS, 0, ARG(buffer));
+    SHIFT(e->REMOVEMARKERS, 0, ARG(buffer));
     memcpy(buffer, "a b.c", 6);
     EXPECT(e->REPLACESPACES(buffer) == 0 && memcmp(buffer, "a_b_c", 6) == 0);
-    SHIFT(REPLACESPACES, 0, ARG(buffer));
+    SHIFT(e->REPLACESPACES, 0, ARG(buffer));
     EXPECT(e->ISWORDDELIMITER(space_first) == 1 && e->ISWORDDELIMITER(words) == 0);
-    SHIFT(ISWORDDELIMITER, 1, ARG(space_first));
+    SHIFT(e->ISWORDDELIMITER, 1, ARG(space_first));
 
     EXPECT(e->FINDMATCHINGBRACE(rich, 2) == 3);
-    SHIFT(FINDMATCHINGBRACE, 3, ARG(rich), ARG(2));
+    SHIFT(e->FINDMATCHINGBRACE, 3, ARG(rich), ARG(2));
     a = 0;
     EXPECT(e->GETPARSESTATUS(plain_then_backslash, 1, &a) == 3 && a == 2);
-    SHIFT(GETPARSESTATUS, 3, ARG(plain_then_backslash), ARG(1), ARG(&a));
+    SHIFT(e->GETPARSESTATUS, 3, ARG(plain_then_backslash), ARG(1), ARG(&a));
 
     EXPECT(e->FINDPREVINSTR(twice, pattern, 7) == 5);
-    SHIFT(FINDPREVINSTR, 5, ARG(twice), ARG(pattern), ARG(7));
+    SHIFT(e->FINDPREVINSTR, 5, ARG(twice), ARG(pattern), ARG(7));
     EXPECT(e->CINSTREXTASC(1, high) == 3);
-    SHIFT(CINSTREXTASC, 3, ARG(1), ARG(high));
+    SHIFT(e->CINSTREXTASC, 3, ARG(1), ARG(high));
 
     /* The host's own program file has a time; a missing file has none and
      * leaves the buffer alone. */
     memset(stamp, '#', sizeof stamp);
     EXPECT(e->GETFILETS(own_path, stamp) == 0 && stamp[0] >= '1' && stamp[0] <= '9' && strlen(stamp) <= 10);
-    SHIFT(GETFILETS, 0, ARG(own_path), ARG(stamp));
+    SHIFT(e->GETFILETS, 0, ARG(own_path), ARG(stamp));
     memset(stamp, '#', sizeof stamp);
     EXPECT(e->GETFILETS("no such file here.txt", stamp) == -1 && stamp[0] == '#' && stamp[15] == '#');
-    SHIFT(GETFILETS, -1, ARG("no such file here.txt"), ARG(stamp));
+    SHIFT(e->GETFILETS, -1, ARG("no such file here.txt"), ARG(stamp));
 }
 
 int check_every_export(const struct tagweft_exports *e, const char *how)
@@ -237,7 +224,10 @@ int check_every_export(const struct tagweft_exports *e, const char *how)
     return failures;
 }
 
-const char *const tagweft_export_names[TAGWEFT_NUMBERED_EXPORTS] = {
+/* The numbered exports (1 to 26) by their capitalised names, in the order
+ * of struct tagweft_exports after LibMain. */
+#define TAGWEFT_NUMBERED_EXPORTS 26
+static const char *const export_names[TAGWEFT_NUMBERED_EXPORTS] = {
     "WEP",           "MARKERBALANCE",   "MARKERTYPE",    "FINDPREVINSTR",   "GETMARKERS",     "CONVERTMARKERS",
     "MARKERCOUNT",   "MARKERTOTAL",     "VALIDATEJUMP",  "VALIDATEPOPUP",   "VALIDATEBITMAP", "VALIDATEFONT",
     "VALIDATEINDENT", "ANYMARKER",      "ISWORDDELIMITER", "REMOVEMARKERS", "MARKERFINDSTART", "MARKERFINDEND",
@@ -258,7 +248,7 @@ static size_t field_of_number(int number)
     return offsetof(struct tagweft_exports, WEP) + (size_t)(number - 1) * sizeof(FARPROC);
 }
 
-int bind_exports(HMODULE dll, int by_number, struct tagweft_exports *e)
+static int bind_exports(HMODULE dll, int by_number, struct tagweft_exports *e)
 {
     int missing = 0;
     int number;
@@ -267,7 +257,7 @@ int bind_exports(HMODULE dll, int by_number, struct tagweft_exports *e)
         ++missing;
     memcpy((char *)e + offsetof(struct tagweft_exports, LibMain), &f, sizeof f);
     for (number = 1; number <= TAGWEFT_NUMBERED_EXPORTS; ++number) {
-        const char *name = tagweft_export_names[number - 1];
+        const char *name = export_names[number - 1];
         f = by_number ? GetProcAddress(dll, MAKEINTRESOURCEA(number)) : GetProcAddress(dll, name);
         if (f == NULL) {
             fprintf(stderr, "%s (%d) is not exported\n", name, number);
@@ -276,4 +266,20 @@ int bind_exports(HMODULE dll, int by_number, struct tagweft_exports *e)
         memcpy((char *)e + field_of_number(number), &f, sizeof f);
     }
     return missing;
+}
+
+int check_loaded_dll(int by_number)
+{
+    struct tagweft_exports e;
+    int failures;
+    HMODULE dll = LoadLibraryA("tagweft.dll");
+    if (dll == NULL) {
+        fprintf(stderr, "LoadLibrary(\"tagweft.dll\") failed: %lu\n", (unsigned long)GetLastError());
+        return 1;
+    }
+    failures = bind_exports(dll, by_number, &e);
+    if (failures == 0)
+        failures = check_every_export(&e, by_number ? "bound by number" : "bound by name");
+    FreeLibrary(dll);
+    return failures;
 }

@@ -43,13 +43,9 @@ struct tagweft_exports {
  * each failure and returns the number of failures. */
 int check_every_export(const struct tagweft_exports *e, const char *how);
 
-/* The numbered exports (1 to 26) by their capitalised names, in the order
- * of struct tagweft_exports after LibMain. */
-#define TAGWEFT_NUMBERED_EXPORTS 26
-extern const char *const tagweft_export_names[TAGWEFT_NUMBERED_EXPORTS];
-
-/* Fills `e` from the loaded DLL, each numbered export by its number or by its
- * name and LibMain by its name; returns the number that did not resolve. */
-int bind_exports(HMODULE dll, int by_number, struct tagweft_exports *e);
+/* Loads tagweft.dll as a host does, binds each numbered export by its number
+ * or by its capitalised name (LibMain, which has no number, by its name),
+ * and checks every export; returns the number of failures. */
+int check_loaded_dll(int by_number);
 
 #endif
