@@ -135,15 +135,16 @@ TEST_F(SharedObject, EveryExportResolvesUnderBothNames)
     }
 }
 
+#ifdef _WIN32
+// Only Windows binds exports by number.
 TEST_F(SharedObject, EveryNumberResolvesToItsExport)
 {
-    if (!tagweft::test::platform::kBindsByNumber)
-        GTEST_SKIP() << "exports have no numbers here";
     for (const Export &e : kHeaderTable) {
         SCOPED_TRACE(e.name);
         EXPECT_EQ(library_.symbol(e.number), symbol(e.name));
     }
 }
+#endif
 
 TEST_F(SharedObject, EntryAndExitReturnOne)
 {

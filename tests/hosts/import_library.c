@@ -1,8 +1,13 @@
 /* A host that links the import library and calls through the header's
  * declarations; the pointers are those of the other hosts, declared with
- * WINAPI, so that a header whose convention differed would not compile. */
+ * WINAPI, so that a header whose convention differed would not compile.
+ * Built with TAGWEFT_STATIC, it links the static library instead. */
 #include "host.h"
 #include "tagweft.h"
+
+#ifndef TAGWEFT_HOST_LABEL
+#define TAGWEFT_HOST_LABEL "through the import library"
+#endif
 
 int main(void)
 {
@@ -34,5 +39,5 @@ int main(void)
     e.FINDMATCHINGBRACE = FINDMATCHINGBRACE;
     e.GETPARSESTATUS = GETPARSESTATUS;
     e.WHEREUNBALANCED = WHEREUNBALANCED;
-    return check_every_export(&e, "through the import library") != 0;
+    return check_every_export(&e, TAGWEFT_HOST_LABEL) != 0;
 }

@@ -221,14 +221,11 @@ void *Library::symbol(const char *name) const
 #endif
 }
 
+#ifdef _WIN32
 void *Library::symbol(int number) const
 {
-#ifdef _WIN32
     return reinterpret_cast<void *>(GetProcAddress(static_cast<HMODULE>(handle_), MAKEINTRESOURCEA(number)));
-#else
-    (void)number;
-    return nullptr;
-#endif
 }
+#endif
 
 } // namespace tagweft::test::platform

@@ -48,13 +48,6 @@ bool set_modification_time(const std::string &path, long long seconds);
 // ------------------------------------------------------------------------
 // The shared library, loaded as a host loads it.
 
-// Windows binds exports by number as well as by name.
-#ifdef _WIN32
-constexpr bool kBindsByNumber = true;
-#else
-constexpr bool kBindsByNumber = false;
-#endif
-
 class Library {
 public:
     explicit Library(const char *file);
@@ -68,9 +61,11 @@ public:
     // The address of the export `name`, or nullptr.
     void *symbol(const char *name) const;
 
-    // The address of the export at `number`, or nullptr where exports have no
-    // numbers.
+#ifdef _WIN32
+    // The address of the export at `number` (Windows binds by number too), or
+    // nullptr.
     void *symbol(int number) const;
+#endif
 
 private:
     void *handle_ = nullptr;
