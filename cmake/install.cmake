@@ -48,3 +48,9 @@ else()
 endif()
 configure_file(${PROJECT_SOURCE_DIR}/cmake/tagweft.pc.in ${PROJECT_BINARY_DIR}/tagweft.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/tagweft.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+# Windows: the module-definition file beside the import library, for hosts
+# whose toolchain makes its own import library from it.
+if(WIN32)
+    install(FILES ${PROJECT_SOURCE_DIR}/src/frame/tagweft.def DESTINATION ${CMAKE_INSTALL_LIBDIR})
+endif()

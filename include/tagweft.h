@@ -67,7 +67,11 @@
 #define TAGWEFT_VERSION_PATCH 0
 
 /* TAGWEFT_API marks the library's exported functions. Define TAGWEFT_STATIC
- * when linking the static library on Windows. */
+ * when linking the static library on Windows (the CMake target
+ * tagweft::tagweft_static does). A Windows host that links the import
+ * library calls through these declarations; one that binds with
+ * GetProcAddress, by name or by number, declares its pointers with the
+ * same convention (WINAPI). */
 #if defined(_WIN32) || defined(__CYGWIN__)
 #  if defined(TAGWEFT_STATIC)
 #    define TAGWEFT_API
@@ -83,7 +87,9 @@
 #endif
 
 /* TAGWEFT_CALL is the calling convention of every export: __stdcall on 32-bit
- * Windows, as hosts there declare it, and the platform's default elsewhere. */
+ * Windows, as hosts there declare it (WINAPI), and the platform's default
+ * elsewhere, which on 64-bit Windows is the only one. The 32-bit DLL exports
+ * the names undecorated (MARKERTYPE, not _MARKERTYPE@8). */
 #if defined(_WIN32) && !defined(_WIN64)
 #  define TAGWEFT_CALL __stdcall
 #else
@@ -99,12 +105,21 @@ extern "C" {
 /* ------------------------------------------------------------------------ */
 
 /** Initialisation entry. Ignores its arguments; there is nothing to set up.
+ *  No loader of today calls it: on Windows the loader calls the DLL's own
+ *  entry point (DllMain, which the C runtime the DLL is linked with
+ *  provides), and on other systems the loader calls no named entry. It
+ *  stays exported, without a number, for hosts written for loaders that
+ *  called it once after loading the library; such a host may call it, as
+ *  any host may at any time, and it changes nothing.
  *  @return 1 */
 TAGWEFT_API int16_t TAGWEFT_CALL LibMain(uint16_t hModule, uint16_t wDataSeg, uint16_t cbHeapSize,
                                          const char *lpszCmdLine);
 
 /** Exit procedure (export number 1). Ignores its argument; there is nothing
- *  to release.
+ *  to release. As with LibMain, no loader of today calls it (on Windows the
+ *  loader calls DllMain before it unloads the DLL); it stays exported at
+ *  number 1 for hosts that call it before they unload the library, and it
+ *  may be called at any time.
  *  @return 1 */
 TAGWEFT_API int16_t TAGWEFT_CALL WEP(int16_t nParameter);
 
@@ -454,13 +469,21 @@ TAGWEFT_API int16_t TAGWEFT_CALL FindPrevInstr(const unsigned char *strng, const
  *  @return its position, or 0 when the terminator comes first. */
 TAGWEFT_API int16_t TAGWEFT_CALL CInstrExtAsc(int16_t position, const unsigned char *strng);
 
-/** A file's modification time as decimal text: asks stat() about the path
- *  `strng` and writes the seconds since 1970-01-01 00:00:00 UTC, without
- *  sign or leading zeros, and a terminator into `timestamp`: at most 11
- *  bytes, so the buffer must hold 11.
+/** A file's modification time as decimal text: asks the system about the
+ *  path `strng` (stat(); on Windows GetFileAttributesExA, the last write
+ *  time) and writes the seconds since 1970-01-01 00:00:00 UTC, rounded
+ *  down, without sign or leading zeros, and a terminator into `timestamp`:
+ *  at most 11 bytes, so the buffer must hold 11. A directory gives its own
+ *  time.
+ *  The path is bytes in the system's own encoding: on Windows the process's
+ *  ANSI code page, so a file whose name has characters outside that code
+ *  page cannot be named (its short 8.3 name, where the volume keeps one, can
+ *  stand in); the path must also be shorter than MAX_PATH (260) bytes there.
  *  @return 0 when the stamp was written; -1, with `timestamp` untouched,
- *          when stat() fails or the time lies before 1970 or beyond
- *          4294967295 and so cannot be told in this form. */
+ *          when the system's query fails (no such file or directory, an
+ *          empty path, on Windows a path of MAX_PATH bytes or more) or the
+ *          time lies before 1970 or beyond 4294967295 and so cannot be told
+ *          in this form. */
 TAGWEFT_API int16_t TAGWEFT_CALL GetFileTS(const char *strng, char *timestamp);
 
 /* ------------------------------------------------------------------------ */

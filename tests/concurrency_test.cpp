@@ -5,10 +5,6 @@
 // also shows any data the library would share between calls.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -23,6 +19,7 @@
 #include <vector>
 
 #include "support/generated.hpp"
+#include "support/platform.hpp"
 #include "support/text.hpp"
 #include "tagweft.h"
 
@@ -162,13 +159,8 @@ class Concurrency : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tagweft-threads-XXXXXX").string();
-        const int fd = mkstemp(pattern.data());
-        ASSERT_GE(fd, 0) << std::strerror(errno);
-        close(fd);
-        path_ = pattern;
-        struct timespec times[2] = {{0, UTIME_OMIT}, {1000000000, 0}};
-        ASSERT_EQ(utimensat(AT_FDCWD, path_.c_str(), times, 0), 0) << std::strerror(errno);
+        path_ = tagweft::test::platform::make_temp_file("tagweft-threads");
+        ASSERT_TRUE(tagweft::test::platform::set_modification_time(path_, 1000000000));
     }
 
     void TearDown() override

@@ -1,10 +1,8 @@
 // The export table, the header and the built shared object agree: every name
 // of the module-definition file is declared in the header, sits at its
 // number, and resolves from the shared object to the one function that both
-// its names stand for.
+// its names stand for. On Windows each export also resolves by its number.
 #include <gtest/gtest.h>
-
-#include <dlfcn.h>
 
 #include <fstream>
 #include <iterator>
@@ -12,7 +10,10 @@
 #include <regex>
 #include <string>
 
+#include "support/platform.hpp"
 #include "tagweft.h"
+
+using tagweft::test::platform::Library;
 
 namespace {
 
@@ -78,19 +79,10 @@ std::map<std::string, DefEntry> read_def_file()
 
 class SharedObject : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        handle_ = dlopen(TAGWEFT_SHARED_OBJECT, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(handle_, nullptr) << dlerror();
-    }
-    void TearDown() override
-    {
-        if (handle_)
-            dlclose(handle_);
-    }
-    void *symbol(const std::string &name) const { return dlsym(handle_, name.c_str()); }
+    void SetUp() override { ASSERT_TRUE(library_.loaded()) << library_.error(); }
+    void *symbol(const std::string &name) const { return library_.symbol(name.c_str()); }
 
-    void *handle_ = nullptr;
+    Library library_{TAGWEFT_SHARED_OBJECT};
 };
 
 } // namespace
@@ -127,15 +119,37 @@ TEST_F(SharedObject, EveryExportResolvesUnderBothNames)
         SCOPED_TRACE(e.name);
         void *by_name = symbol(e.name);
         ASSERT_NE(by_name, nullptr);
-        EXPECT_EQ(symbol(e.function), by_name);
+#ifndef _WIN32
+        // On Windows the address that a static initialiser takes of a DLL's
+        // function is the program's import stub, which jumps to it; the
+        // hosts that link the import library check that binding there.
         EXPECT_EQ(by_name, e.address);
+#endif
+#ifdef TAGWEFT_FORWARDING_EXPORTS
+        // Each capitalised name is a function of its own that calls the
+        // mixed-case one.
+        EXPECT_NE(symbol(e.function), nullptr);
+#else
+        EXPECT_EQ(symbol(e.function), by_name);
+#endif
     }
 }
 
+#ifdef _WIN32
+// Only Windows binds exports by number.
+TEST_F(SharedObject, EveryNumberResolvesToItsExport)
+{
+    for (const Export &e : kHeaderTable) {
+        SCOPED_TRACE(e.name);
+        EXPECT_EQ(library_.symbol(e.number), symbol(e.name));
+    }
+}
+#endif
+
 TEST_F(SharedObject, EntryAndExitReturnOne)
 {
-    using LibMainFn = int16_t (*)(uint16_t, uint16_t, uint16_t, const char *);
-    using WepFn = int16_t (*)(int16_t);
+    using LibMainFn = int16_t(TAGWEFT_CALL *)(uint16_t, uint16_t, uint16_t, const char *);
+    using WepFn = int16_t(TAGWEFT_CALL *)(int16_t);
     auto lib_main = reinterpret_cast<LibMainFn>(symbol("LibMain"));
     auto wep = reinterpret_cast<WepFn>(symbol("WEP"));
     ASSERT_NE(lib_main, nullptr);

@@ -1,10 +1,6 @@
 // FindPrevInstr, CInstrExtAsc and GetFileTS.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -18,6 +14,7 @@
 
 #include "support/cases.hpp"
 #include "support/generated.hpp"
+#include "support/platform.hpp"
 #include "support/text.hpp"
 #include "tagweft.h"
 
@@ -349,13 +346,9 @@ class FileTS : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tagweft-ts-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr) << std::strerror(errno);
-        dir_ = pattern;
+        dir_ = tagweft::test::platform::make_temp_dir("tagweft-ts");
         file_ = dir_ + "/file";
-        const int fd = open(file_.c_str(), O_CREAT | O_WRONLY | O_EXCL, 0600);
-        ASSERT_GE(fd, 0) << std::strerror(errno);
-        close(fd);
+        ASSERT_TRUE(tagweft::test::platform::create_empty_file(file_)) << file_;
         std::memset(buffer_, kSentinel, sizeof buffer_);
     }
 
@@ -371,17 +364,7 @@ protected:
     // not keep exactly that value.
     static bool set_mtime(const std::string &path, long long seconds)
     {
-        const auto t = static_cast<time_t>(seconds);
-        if (static_cast<long long>(t) != seconds)
-            return false;
-        struct timespec times[2];
-        times[0].tv_sec = 0;
-        times[0].tv_nsec = UTIME_OMIT;
-        times[1].tv_sec = t;
-        times[1].tv_nsec = 0;
-        struct stat st;
-        return utimensat(AT_FDCWD, path.c_str(), times, 0) == 0 && stat(path.c_str(), &st) == 0 &&
-               static_cast<long long>(st.st_mtime) == seconds;
+        return tagweft::test::platform::set_modification_time(path, seconds);
     }
 
     bool buffer_untouched_from(std::size_t from) const

@@ -1,4 +1,11 @@
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#else
 #include <sys/stat.h>
+#endif
 
 #include <cstdint>
 #include <cstring>
@@ -10,17 +17,60 @@ namespace {
 // terminator.
 constexpr std::size_t kStampSize = 11;
 constexpr long long kLatestTime = UINT32_MAX;
+
+// The modification time of the file or directory at `path` in whole seconds
+// since 1970-01-01 00:00:00 UTC, as the system's file-status query gives it;
+// false when the query fails.
+bool modification_time(const char *path, long long &seconds)
+{
+#ifdef _WIN32
+    // The system reads an ANSI path in user mode to its terminator, and would
+    // fault where a string without one runs into an inaccessible page. The
+    // ANSI functions take paths shorter than MAX_PATH, so the path is copied
+    // up to that length and refused when it is longer: nothing past its
+    // terminator, nor past MAX_PATH bytes, is read.
+    char bounded[MAX_PATH];
+    std::size_t n = 0;
+    while (n < sizeof bounded && path[n] != '\0') {
+        bounded[n] = path[n];
+        ++n;
+    }
+    if (n == sizeof bounded)
+        return false;
+    bounded[n] = '\0';
+
+    // Windows keeps file times in UTC, in 100-nanosecond steps since
+    // 1601-01-01; the path is in the process's ANSI code page. Reading the
+    // attributes needs no handle, so a directory is queried like a file.
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(bounded, GetFileExInfoStandard, &data))
+        return false;
+    constexpr unsigned long long kTicksPerSecond = 10000000;
+    constexpr long long kSecondsFrom1601To1970 = 11644473600;
+    const unsigned long long ticks =
+        (static_cast<unsigned long long>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+        data.ftLastWriteTime.dwLowDateTime;
+    // Whole seconds, rounded down; the tick count is below 2^63 for any time
+    // Windows can keep, so the signed difference does not overflow.
+    seconds = static_cast<long long>(ticks / kTicksPerSecond) - kSecondsFrom1601To1970;
+#else
+    struct stat buf;
+    if (stat(path, &buf) != 0)
+        return false;
+    seconds = buf.st_mtime;
+#endif
+    return true;
+}
 } // namespace
 
 extern "C" int16_t TAGWEFT_CALL GetFileTS(const char *strng, char *timestamp)
 {
-    struct stat buf;
-    if (stat(strng, &buf) != 0)
+    long long mtime = 0;
+    if (!modification_time(strng, mtime))
         return -1;
 
     // A time before 1970 or past the 32-bit range cannot be told in this
     // form; rather than write a wrong number the buffer is left alone.
-    const long long mtime = buf.st_mtime;
     if (mtime < 0 || mtime > kLatestTime)
         return -1;
 

@@ -20,10 +20,10 @@
 //
 // The accessible bytes that do not belong to the string hold kSentinel too;
 // untouched_outside() tells whether they still do.
+//
+// The pages come from mmap and mprotect, on Windows from VirtualAlloc and
+// VirtualProtect (PAGE_NOACCESS, PAGE_READONLY).
 #pragma once
-
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -32,6 +32,8 @@
 #include <string>
 #include <string_view>
 #include <utility>
+
+#include "support/platform.hpp"
 
 namespace tagweft::test {
 
@@ -84,7 +86,7 @@ public:
     ~GuardedBuffer()
     {
         if (mapping_ != nullptr)
-            munmap(mapping_, mapping_size_);
+            platform::unmap_pages(mapping_, mapping_size_);
     }
 
     // The string's first byte.
@@ -110,10 +112,10 @@ public:
 
     // The string's pages become read-only, so that a write into it faults too,
     // or writable again.
-    void make_read_only() { protect(PROT_READ); }
-    void make_writable() { protect(PROT_READ | PROT_WRITE); }
+    void make_read_only() { protect(platform::Access::read); }
+    void make_writable() { protect(platform::Access::read_write); }
 
-    static std::size_t page_size() { return static_cast<std::size_t>(sysconf(_SC_PAGESIZE)); }
+    static std::size_t page_size() { return platform::page_size(); }
 
 private:
     explicit GuardedBuffer(std::size_t needed)
@@ -122,12 +124,9 @@ private:
         const std::size_t pages = needed == 0 ? 1 : (needed + page - 1) / page;
         region_size_ = pages * page;
         mapping_size_ = region_size_ + 2 * page;
-        void *m = mmap(nullptr, mapping_size_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (m == MAP_FAILED)
-            throw std::runtime_error("mmap failed");
-        mapping_ = static_cast<unsigned char *>(m);
+        mapping_ = platform::map_pages(mapping_size_);
         region_ = mapping_ + page;
-        protect(PROT_READ | PROT_WRITE);
+        protect(platform::Access::read_write);
         std::memset(region_, kSentinel, region_size_);
     }
 
@@ -144,11 +143,7 @@ private:
             region_[offset + bytes.size()] = 0;
     }
 
-    void protect(int prot)
-    {
-        if (mprotect(region_, region_size_, prot) != 0)
-            throw std::runtime_error("mprotect failed");
-    }
+    void protect(platform::Access access) { platform::protect_pages(region_, region_size_, access); }
 
     unsigned char *mapping_ = nullptr;
     std::size_t mapping_size_ = 0;
