@@ -30,3 +30,13 @@ printf 'x pic.bmp y' > file-name.topic
 printf '\001link\037 word' > after-link.topic
 printf 'line one\r\nline two\r\nline three' > lines.topic
 printf 'x  \007' > spaces-before-indent.topic
+printf 'one\ntwo three\n' > lf-lines.topic
+# check as a linter
+printf '\001jump over\r\nline break\037\n' > link-over-line-break.topic
+printf 'one\ntwo\nthree\r\nfour\rfive' > odd-line-ends.topic
+# pack: malformed notation (kept as text)
+printf 'a {9:nine> b\r\n' > unknown-tag.notation
+printf 'line one\nline two \\q\n' > bad-escape.notation
+printf 'close } here\n' > stray-brace.notation
+printf 'byte \\x4\n' > short-hex.notation
+printf 'nul \\x00\n' > nul-escape.notation
