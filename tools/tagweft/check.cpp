@@ -130,9 +130,12 @@ int check(const Invocation &inv)
         std::string report;
         if (json_out)
             json.begin_object().key("file").string(file).key("findings").begin_array();
+        Place p{1, 1}; // the place of position `reached`; findings come in text order
+        int reached = 1;
         for (const Finding &f : findings) {
             (f.error ? file_errors : file_warnings) += 1;
-            Place p = topic.place(f.position);
+            for (; reached < f.position; ++reached)
+                p = topic.at(reached) == '\n' ? Place{p.line + 1, 1} : Place{p.line, p.column + 1};
             std::string_view severity = f.error ? "error" : "warning";
             report += topic.name() + ':' + std::to_string(p.line) + ':' + std::to_string(p.column) + ": " +
                       std::string(severity) + ": " + f.message + '\n';

@@ -1,7 +1,7 @@
 // What the tool says about each marker code: the tag that `show` prints, the
 // words that `check` and `at` use. The codes and their pairs are those of the
-// public header; the library itself is asked wherever a marker has to be
-// found, paired or counted.
+// public header; the library itself is asked wherever a construct has to be
+// paired, bounded or counted.
 #pragma once
 
 #include <cstdint>

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "markers.hpp"
 #include "render.hpp"
@@ -23,6 +24,24 @@ int hex_digit(char c)
     if (c >= 'A' && c <= 'F')
         return c - 'A' + 10;
     return -1;
+}
+
+struct Tag {
+    std::string text;
+    char code;
+    bool opens;
+};
+
+// Every marker's tag, made once.
+const std::vector<Tag> &tags()
+{
+    static const std::vector<Tag> all = [] {
+        std::vector<Tag> made;
+        for (const MarkerInfo &m : kMarkers)
+            made.push_back({tag_of(m), static_cast<char>(m.code), m.opens});
+        return made;
+    }();
+    return all;
 }
 
 class Reader {
@@ -152,19 +171,17 @@ private:
 
     void start_tag()
     {
-        for (const MarkerInfo &m : kMarkers) {
-            if (std::string tag = tag_of(m); m.opens && matches(tag))
-                return literal(static_cast<char>(m.code), tag.size());
-        }
+        for (const Tag &t : tags())
+            if (t.opens && matches(t.text))
+                return literal(t.code, t.text.size());
         fail(i_, R"(a start tag such as {1:jump> (CODE:NAME as 'tagweft help notation' lists them), or \{ for a brace)");
     }
 
     void end_tag()
     {
-        for (const MarkerInfo &m : kMarkers) {
-            if (std::string tag = tag_of(m); !m.opens && matches(tag))
-                return literal(static_cast<char>(m.code), tag.size());
-        }
+        for (const Tag &t : tags())
+            if (!t.opens && matches(t.text))
+                return literal(t.code, t.text.size());
         literal('<', 1); // text: a '<' that begins no end tag
     }
 

@@ -3,8 +3,6 @@
 #include <cstdint>
 #include <string_view>
 
-#include <tagweft.h>
-
 #include "markers.hpp"
 
 namespace tagweft_tool {
@@ -55,12 +53,17 @@ void append_escape(std::string &out, std::string_view escape, bool color)
         out += kReset;
 }
 
-// The bytes at indices [from, to) of `bytes`, none of them a marker.
-void append_plain(std::string &out, const std::string &bytes, std::size_t from, std::size_t to, bool color)
+void append_tag(std::string &out, int code, bool color);
+
+// The markers are the ten bytes the public header names; the text is read
+// once, so that a text dense with markers takes no longer per byte.
+void append_bytes(std::string &out, const std::string &bytes, bool color)
 {
-    for (std::size_t i = from; i < to; ++i) {
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
         unsigned char b = static_cast<unsigned char>(bytes[i]);
-        if (b == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
+        if (marker_info(b)) {
+            append_tag(out, b, color);
+        } else if (b == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
             out += '\n'; // CR LF, the line break of topic text
             ++i;
         } else if (b == '\n') {
@@ -97,24 +100,8 @@ void append_tag(std::string &out, int code, bool color)
 
 std::string render(const std::string &bytes, bool color)
 {
-    // The library finds the markers, so that the tags show exactly the bytes
-    // it takes for markers.
-    const auto *text = reinterpret_cast<const unsigned char *>(bytes.c_str());
-    const auto length = static_cast<std::int16_t>(bytes.size());
     std::string out;
-    std::int16_t position = 1;
-    while (position <= length) {
-        std::int16_t next = position;
-        std::int16_t marker = FindNextMarker(text, &next, -1);
-        append_plain(out, bytes, static_cast<std::size_t>(position - 1), static_cast<std::size_t>(next - 1), color);
-        if (marker == 0)
-            break;
-        if (marker_info(marker))
-            append_tag(out, marker, color);
-        else // not one of the ten markers: shown as the byte it is
-            append_plain(out, bytes, static_cast<std::size_t>(next - 1), static_cast<std::size_t>(next), color);
-        position = static_cast<std::int16_t>(next + 1);
-    }
+    append_bytes(out, bytes, color);
     return out;
 }
 

@@ -21,17 +21,14 @@ void show_json(Json &json, const Topic &topic)
     json.begin_object().key("file").string(topic.operand()).key("length").number(topic.length());
     json.key("text").string(bytes).key("notation").string(notation(bytes, false));
     json.key("markers").begin_array();
-    for (std::int16_t position = 1; position <= topic.length(); ++position) {
-        std::int16_t next = position;
-        std::int16_t code = FindNextMarker(topic.text(), &next, -1);
-        if (code == 0)
-            break;
-        if (const MarkerInfo *m = marker_info(code)) {
-            Place p = topic.place(next);
-            json.begin_object().key("marker").number(code).key("opens").boolean(m->opens);
-            json.key("tag").string(tag_of(*m)).key("place").place(next, p.line, p.column).end_object();
+    Place p{1, 1};
+    for (int position = 1; position <= topic.length(); ++position) {
+        unsigned char b = topic.at(position);
+        if (const MarkerInfo *m = marker_info(b)) {
+            json.begin_object().key("marker").number(m->code).key("opens").boolean(m->opens);
+            json.key("tag").string(tag_of(*m)).key("place").place(position, p.line, p.column).end_object();
         }
-        position = next;
+        p = b == '\n' ? Place{p.line + 1, 1} : Place{p.line, p.column + 1};
     }
     json.end_array().end_object();
 }
