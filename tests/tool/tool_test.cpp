@@ -1088,4 +1088,12 @@ TEST(ManPage, AgreesWithHelp)
     }
 }
 
+// The README's usage lines are those of --help, one per command.
+TEST(Readme, UsageLinesMatchHelp)
+{
+    std::string readme = file_bytes(TAGWEFT_README);
+    for (const HelpText &h : help_texts())
+        EXPECT_NE(readme.find("\n    " + h.usage + "\n"), std::string::npos) << "README lacks: " << h.usage;
+}
+
 } // namespace
