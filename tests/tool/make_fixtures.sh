@@ -17,7 +17,8 @@ printf '\001a\001b\037' > reopened.topic
 printf '\003a\037' > wrong-end.topic
 # strip: spaces of the text's own at its end
 printf '\001a\037 b  ' > trailing-spaces.topic
-printf 'ab\000cd' > nul.topic
+# (not nul.topic: NUL names a device on Windows, whatever the extension)
+printf 'ab\000cd' > nul-byte.topic
 # at
 printf '\001see \004p.bmp\037 more\037 end' > link-around-bitmap.topic
 printf '\005a.bmp\037 \006b.bmp\037' > bitmap-variants.topic

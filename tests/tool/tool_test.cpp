@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -85,10 +86,12 @@ std::string lf_line_ends(std::string text)
     return lf;
 }
 
-// The commands whose output is raw bytes, not text.
+// The commands whose output is raw bytes, not text (their --help is text).
 bool writes_raw(const std::vector<std::string> &args)
 {
-    return !args.empty() && (args[0] == "strip" || args[0] == "pack");
+    bool help = std::find(args.begin(), args.end(), "--help") != args.end() ||
+                std::find(args.begin(), args.end(), "-h") != args.end();
+    return !args.empty() && (args[0] == "strip" || args[0] == "pack") && !help;
 }
 
 // Runs the tool in `dir` with `args`, and `input` on its standard input.
@@ -465,6 +468,9 @@ struct ErrorCase {
     const char *name;
     std::vector<std::string> args;
     std::string message; // the line after "tagweft: "
+    // The message, or the file name, is this platform's: Windows names the
+    // error differently, and takes no control bytes in file names.
+    bool posix_only = false;
 };
 
 void PrintTo(const ErrorCase &c, std::ostream *os) { print_args(c, os); }
@@ -474,6 +480,8 @@ class BadInput : public testing::TestWithParam<ErrorCase> {};
 TEST_P(BadInput, GivesOneLineAndStatus2)
 {
     const ErrorCase &c = GetParam();
+    if (c.posix_only && launched())
+        GTEST_SKIP() << "the file name or the system's message differs on the launched tool's platform";
     Outcome r = run_tool(c.args);
     EXPECT_EQ(r.err, "tagweft: " + c.message + "\n");
     EXPECT_EQ(r.out, "");
@@ -482,15 +490,15 @@ TEST_P(BadInput, GivesOneLineAndStatus2)
 
 INSTANTIATE_TEST_SUITE_P(Files, BadInput, testing::Values(
     ErrorCase{"MissingFile", {"show", "missing.topic"}, "show: missing.topic: cannot open: No such file or directory"},
-    ErrorCase{"UnreadableFile", {"strip", "."}, "strip: .: cannot read: Is a directory"},
-    ErrorCase{"NulByte", {"check", "nul.topic"},
-              "check: nul.topic: NUL byte at position 3 (line 1, column 3); topic text cannot hold one"},
+    ErrorCase{"UnreadableFile", {"strip", "."}, "strip: .: cannot read: Is a directory", true},
+    ErrorCase{"NulByte", {"check", "nul-byte.topic"},
+              "check: nul-byte.topic: NUL byte at position 3 (line 1, column 3); topic text cannot hold one"},
     // Names are escaped as show escapes text: no control byte reaches the
     // terminal.
     ErrorCase{"FileNameWithControlBytes", {"check", "\x1b]0;title\x07\x1b[2J\\.topic"},
-              "check: \\x1b]0;title\\x07\\x1b[2J\\\\.topic: cannot open: No such file or directory"},
+              "check: \\x1b]0;title\\x07\\x1b[2J\\\\.topic: cannot open: No such file or directory", true},
     ErrorCase{"FileNameWithBytesAbove126", {"at", "caf\xc3\xa9\x9b.topic", "1"},
-              "at: caf\\xc3\\xa9\\x9b.topic: cannot open: No such file or directory"}),
+              "at: caf\\xc3\\xa9\\x9b.topic: cannot open: No such file or directory", true}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // Operands are named the same way whichever is wrong: "tagweft: COMMAND:",
@@ -707,7 +715,7 @@ TEST(Pack, GivesBackEveryFixtureShowPrinted)
 {
     std::vector<std::filesystem::path> topics;
     for (const auto &entry : std::filesystem::directory_iterator(TAGWEFT_FIXTURES))
-        if (entry.path().extension() == ".topic" && entry.path().filename() != "nul.topic")
+        if (entry.path().extension() == ".topic" && entry.path().filename() != "nul-byte.topic")
             topics.push_back(entry.path());
     topics.emplace_back(TAGWEFT_SAMPLES "/getting-started.topic");
     for (const auto &topic : topics) {
@@ -774,6 +782,8 @@ private:
 
 TEST_F(Written, NamesAreEscapedInFindings)
 {
+    if (launched())
+        GTEST_SKIP() << "Windows takes no control bytes in file names";
     std::string name = prefix_ + "\x1b]0;title\x07\xe9.topic";
     write(name, "\x01" "a");
     Outcome r = run({"check", name});
@@ -939,7 +949,8 @@ TEST_F(Written, JsonShowGivesTheTextByteForByte)
     std::string text;
     for (int b = 1; b < 256; ++b)
         text += static_cast<char>(b);
-    std::string name = prefix_ + "\"quoted\\\xe9\x1b.topic";
+    // Windows takes neither control bytes nor quotes in file names.
+    std::string name = prefix_ + (launched() ? "plain.topic" : "\"quoted\\\xe9\x1b.topic");
     write(name, text);
     Outcome r = run({"show", "--format=json", name});
     Value doc = json_of(r);
