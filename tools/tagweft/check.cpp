@@ -176,7 +176,7 @@ int check(const Invocation &inv)
 const Command check_command{
     "check",
     "FILE...",
-    "lint the text: markers out of balance, odd line ends",
+    "lint: markers out of balance, odd line ends",
     R"(Checks the topic text in each FILE (- is standard input) and reports every
 finding on a line of its own, in text order, then a summary line:
 

@@ -84,7 +84,7 @@ Commands:
 )";
     for (const Command *c : kCommands) {
         std::string head = "  " + std::string(c->name) + " " + std::string(c->operands);
-        head.resize(std::max<std::size_t>(head.size() + 2, 34), ' ');
+        head.resize(std::max<std::size_t>(head.size() + 2, 30), ' ');
         text += head + std::string(c->summary) + '\n';
     }
     text += R"(

@@ -144,7 +144,7 @@ Options:
 const Command pack_command{
     "pack",
     "FILE",
-    "write the raw text of tag notation, the inverse of show",
+    "write the raw text of show's notation",
     R"(Reads the tag notation that 'tagweft show' prints (see 'tagweft help
 notation') from FILE, or from standard input for -, and writes the topic text
 it stands for as raw bytes. Notation with colour, from 'show --color', is

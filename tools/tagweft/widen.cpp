@@ -203,7 +203,7 @@ int widen(const Invocation &inv)
 const Command widen_command{
     "widen",
     "FILE KIND START END",
-    "widen a selection for a new construct, or tell why not",
+    "widen a selection for a construct, or say why not",
     R"(Asks the library's selection validator for KIND whether the selection from
 position START up to END (the byte at END not included) may become a new
 construct, and shows the widened selection or the refusal. A FILE of - is
