@@ -733,6 +733,8 @@ INSTANTIATE_TEST_SUITE_P(Pack, Output, testing::Values(
     // Notation as a person writes it: LF or CR LF line ends, bytes raw.
     Case{"WrittenByHand", {"pack", "-"}, 0, "\x03" "caf\xc3\xa9\x1c\r\n\x07" "a\tb\x1d", "",
          "{3:font>caf\xc3\xa9<28:end font}\r\n{7:indent>a\tb<29:end indent}\n"},
+    // Saved by an editor that puts a byte order mark in front.
+    Case{"ByteOrderMarkPassedOver", {"pack", "-"}, 0, "\xef\xbb\xbf" "a", "", "\xef\xbb\xbf\\xef\\xbb\\xbfa\n"},
     Case{"LessThanSignsAreText", {"pack", "-"}, 0, "a<b <31:end \x1f", "", "a<b <31:end <31:end link|bitmap}"}),
     case_name);
 

@@ -54,8 +54,9 @@ An unescaped '{' always begins a start tag and an unescaped '}' always ends an
 end tag; a '<' that begins no end tag is text. The line break that ends the
 notation's last line is layout, so a text that ends with CR LF ends with an
 empty line. Colour sequences (ESC [ ... m), which 'show --color' adds, are
-passed over. 'show' escapes every other byte below 32 or above 126 as \xHH;
-'pack' also takes such bytes written raw.
+passed over, as is a UTF-8 byte order mark at the start. 'show' escapes every
+other byte below 32 or above 126 as \xHH; 'pack' also takes such bytes
+written raw.
 
 For every text, 'tagweft show --color=never' then 'tagweft pack' gives back
 the same bytes.

@@ -48,6 +48,10 @@ class Reader {
 public:
     explicit Reader(std::string_view notation) : in_(notation), end_(notation.size())
     {
+        // A byte order mark that an editor put in front: 'show' writes those
+        // bytes of a text as escapes, so raw ones are no text.
+        if (in_.starts_with("\xef\xbb\xbf"))
+            i_ = 3;
         // The line break that ends the last line is layout, not text.
         if (in_.ends_with('\n'))
             end_ -= in_.ends_with("\r\n") ? 2 : 1;
