@@ -41,3 +41,5 @@ printf 'line one\nline two \\q\n' > bad-escape.notation
 printf 'close } here\n' > stray-brace.notation
 printf 'byte \\x4\n' > short-hex.notation
 printf 'nul \\x00\n' > nul-escape.notation
+# widen: a selection over a link and a font change
+printf 'a \001b\037 \003c\034 d' > over-constructs.topic

@@ -453,6 +453,11 @@ INSTANTIATE_TEST_SUITE_P(Widen, Output, testing::Values(
     Case{"SelectedTextHoldsAMarker", {"widen", "link-in-font.topic", "bitmap", "9", "13"}, 1,
          "refused for a bitmap reference: the selected text holds a marker that may not stand in a bitmap "
          "reference, marker 31 (link or bitmap reference end), at position 12 (line 1, column 12)\n"},
+    // A bitmap may hold a link's start marker but not its end: the one that
+    // may not stand is named, not the first marker.
+    Case{"NamesTheMarkerThatMayNotStand", {"widen", "over-constructs.topic", "bitmap", "1", "12"}, 1,
+         "refused for a bitmap reference: the selected text holds a marker that may not stand in a bitmap "
+         "reference, marker 31 (link or bitmap reference end), at position 5 (line 1, column 5)\n"},
     Case{"AtTheEndOfTheText", {"widen", "words.topic", "font", "12", "12"}, 1,
          "refused for a font change: the selection starts at the end of the text, at position 12 "
          "(line 1, column 12)\n"},

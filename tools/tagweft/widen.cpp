@@ -25,14 +25,15 @@ struct Kind {
     std::string_view name;
     std::string_view construct;
     Validator validate;
+    std::string_view refused_markers; // the markers its selected text may not hold
 };
 
 const Kind kKinds[] = {
-    {"jump", "a jump link", ValidateJump},
-    {"popup", "a pop-up link", ValidatePopUp},
-    {"bitmap", "a bitmap reference", ValidateBitMap},
-    {"font", "a font change", ValidateFont},
-    {"indent", "an indented passage", ValidateIndent},
+    {"jump", "a jump link", ValidateJump, "\x01\x02\x1f"},
+    {"popup", "a pop-up link", ValidatePopUp, "\x01\x02\x1f"},
+    {"bitmap", "a bitmap reference", ValidateBitMap, "\x04\x05\x06\x1f"},
+    {"font", "a font change", ValidateFont, "\x03\x1c"},
+    {"indent", "an indented passage", ValidateIndent, "\x07\x1d"},
 };
 
 const Kind &kind_named(std::string_view name)
@@ -74,17 +75,20 @@ struct Refusal {
 // Why the validator refused, in the terms of the user's selection.
 Refusal explain(const Topic &topic, const Kind &kind, std::int16_t result, int start, int end)
 {
-    int selected_end = std::max(end, start + 1);
+    // The selected text is the bytes from START up to END, none when END is
+    // not above START: -8 and -9 are about those bytes.
     if (result == -10)
         return {"the selection starts at the end of the text", start};
     if (result == -8) {
         auto is_break = [](unsigned char b) { return b == '\n' || b == '\r'; };
         return {"the selected text holds a line break, which may not stand in " + std::string(kind.construct),
-                first_in(topic, start, selected_end, is_break)};
+                first_in(topic, start, end, is_break)};
     }
     if (result == -9) {
-        auto is_marker = [](unsigned char b) { return marker_info(b) != nullptr; };
-        std::optional<int> at = first_in(topic, start, selected_end, is_marker);
+        auto is_marker = [&kind](unsigned char b) {
+            return kind.refused_markers.find(static_cast<char>(b)) != std::string_view::npos;
+        };
+        std::optional<int> at = first_in(topic, start, end, is_marker);
         std::string which = at ? ", " + marker_words_of(topic.at(*at)) : "";
         return {"the selected text holds a marker that may not stand in " + std::string(kind.construct) + which, at};
     }
