@@ -7,6 +7,12 @@
 
 #include "tagweft.h"
 
+/* The shared object's name carries the major version of the header it was
+ * built with: libtagweft.so.1. */
+#define HOST_TEXT(x) #x
+#define HOST_NUMBER_TEXT(x) HOST_TEXT(x)
+#define LIBRARY_NAME "libtagweft.so." HOST_NUMBER_TEXT(TAGWEFT_VERSION_MAJOR)
+
 typedef int16_t(TAGWEFT_CALL *QueryFn)(const unsigned char *, int16_t);
 typedef int16_t(TAGWEFT_CALL *GetMarkersFn)(const unsigned char *, int16_t, int16_t *, int16_t *);
 
@@ -35,7 +41,7 @@ int main(void)
     size_t length = strlen((const char *)topic);
     int16_t position;
 
-    library = dlopen("libtagweft.so." TAGWEFT_SOVERSION_TEXT, RTLD_NOW);
+    library = dlopen(LIBRARY_NAME, RTLD_NOW);
     if (library == NULL) {
         fprintf(stderr, "host_example: %s\n", dlerror());
         return 1;

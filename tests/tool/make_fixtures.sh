@@ -17,7 +17,8 @@ printf '\001a\001b\037' > reopened.topic
 printf '\003a\037' > wrong-end.topic
 # strip: spaces of the text's own at its end
 printf '\001a\037 b  ' > trailing-spaces.topic
-printf 'ab\000cd' > nul.topic
+# (not nul.topic: NUL names a device on Windows, whatever the extension)
+printf 'ab\000cd' > nul-byte.topic
 # at
 printf '\001see \004p.bmp\037 more\037 end' > link-around-bitmap.topic
 printf '\005a.bmp\037 \006b.bmp\037' > bitmap-variants.topic
@@ -30,3 +31,15 @@ printf 'x pic.bmp y' > file-name.topic
 printf '\001link\037 word' > after-link.topic
 printf 'line one\r\nline two\r\nline three' > lines.topic
 printf 'x  \007' > spaces-before-indent.topic
+printf 'one\ntwo three\n' > lf-lines.topic
+# check as a linter
+printf '\001jump over\r\nline break\037\n' > link-over-line-break.topic
+printf 'one\ntwo\nthree\r\nfour\rfive' > odd-line-ends.topic
+# pack: malformed notation (kept as text)
+printf 'a {9:nine> b\r\n' > unknown-tag.notation
+printf 'line one\nline two \\q\n' > bad-escape.notation
+printf 'close } here\n' > stray-brace.notation
+printf 'byte \\x4\n' > short-hex.notation
+printf 'nul \\x00\n' > nul-escape.notation
+# widen: a selection over a link and a font change
+printf 'a \001b\037 \003c\034 d' > over-constructs.topic

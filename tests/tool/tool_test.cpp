@@ -3,16 +3,24 @@
 // and exit status compared with what it should give.
 #include <gtest/gtest.h>
 
+#include "json_reader.hpp"
+
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -44,13 +52,61 @@ void read_into(int &fd, std::string &sink)
     }
 }
 
-// Runs the tool in `dir` with `args`. The tool sees TERM=xterm and no
-// NO_COLOR, whatever the environment of the test, plus `env`.
-Outcome run_tool(const std::vector<std::string> &args, Stdout to = Stdout::pipe, const Env &env = {},
-                 const std::string &dir = TAGWEFT_FIXTURES)
+// The tool to run: TAGWEFT_TOOL from the environment, else the one built
+// with the tests; TAGWEFT_TOOL_LAUNCHER, when set, is a command put in front
+// of it (such as wine for a Windows build), split at spaces.
+std::vector<std::string> tool_command()
 {
+    std::vector<std::string> command;
+    if (const char *launcher = std::getenv("TAGWEFT_TOOL_LAUNCHER")) {
+        std::string words = launcher;
+        for (std::size_t at = 0; at < words.size();) {
+            std::size_t space = words.find(' ', at);
+            if (space == std::string::npos)
+                space = words.size();
+            if (space > at)
+                command.push_back(words.substr(at, space - at));
+            at = space + 1;
+        }
+    }
+    const char *tool = std::getenv("TAGWEFT_TOOL");
+    command.emplace_back(tool && *tool ? tool : TAGWEFT_TOOL);
+    return command;
+}
+
+bool launched() { return tool_command().size() > 1; }
+
+// Text output on a platform whose line end is CR LF, with LF line ends.
+std::string lf_line_ends(std::string text)
+{
+    std::string lf;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))
+            lf += text[i];
+    return lf;
+}
+
+// The commands whose output is raw bytes, not text (their --help is text).
+bool writes_raw(const std::vector<std::string> &args)
+{
+    bool help = std::find(args.begin(), args.end(), "--help") != args.end() ||
+                std::find(args.begin(), args.end(), "-h") != args.end();
+    return !args.empty() && (args[0] == "strip" || args[0] == "pack") && !help;
+}
+
+// Runs the tool in `dir` with `args`, and `input` on its standard input.
+// The tool sees TERM=xterm and no NO_COLOR, whatever the environment of the
+// test, plus `env`. Under a launcher, text output comes with the platform's
+// line ends, which are made LF here.
+Outcome run_tool(const std::vector<std::string> &args, Stdout to = Stdout::pipe, const Env &env = {},
+                 const std::string &dir = TAGWEFT_FIXTURES, const std::string &input = "")
+{
+    // A tool that ends without reading all its input must not end the test.
+    static const bool ignoring_sigpipe = signal(SIGPIPE, SIG_IGN) != SIG_ERR;
+    EXPECT_TRUE(ignoring_sigpipe);
     int out[2] = {-1, -1};
     int err[2] = {-1, -1};
+    int in[2] = {-1, -1};
     std::string terminal;
     if (to == Stdout::terminal) {
         out[0] = posix_openpt(O_RDWR | O_NOCTTY);
@@ -61,10 +117,10 @@ Outcome run_tool(const std::vector<std::string> &args, Stdout to = Stdout::pipe,
     } else if (pipe(out) != 0) {
         ADD_FAILURE() << "pipe: " << std::strerror(errno);
     }
-    if (pipe(err) != 0)
+    if (pipe(err) != 0 || pipe(in) != 0)
         ADD_FAILURE() << "pipe: " << std::strerror(errno);
 
-    std::vector<std::string> argv_strings{TAGWEFT_TOOL};
+    std::vector<std::string> argv_strings = tool_command();
     argv_strings.insert(argv_strings.end(), args.begin(), args.end());
     std::vector<char *> argv;
     for (std::string &s : argv_strings)
@@ -75,33 +131,49 @@ Outcome run_tool(const std::vector<std::string> &args, Stdout to = Stdout::pipe,
     if (pid == 0) {
         int out_fd = to == Stdout::terminal ? open(terminal.c_str(), O_RDWR | O_NOCTTY) : out[1];
         if (chdir(dir.c_str()) != 0 || out_fd < 0 || dup2(out_fd, STDOUT_FILENO) < 0 ||
-            dup2(err[1], STDERR_FILENO) < 0)
+            dup2(err[1], STDERR_FILENO) < 0 || dup2(in[0], STDIN_FILENO) < 0)
             _exit(126);
-        for (int fd : {out[0], out[1], err[0], err[1], out_fd})
+        for (int fd : {out[0], out[1], err[0], err[1], in[0], in[1], out_fd})
             if (fd > STDERR_FILENO)
                 close(fd);
+        signal(SIGPIPE, SIG_DFL);
         unsetenv("NO_COLOR");
         setenv("TERM", "xterm", 1);
         for (const auto &[name, value] : env)
             setenv(name.c_str(), value.c_str(), 1);
-        execv(argv[0], argv.data());
+        execvp(argv[0], argv.data());
         _exit(127);
     }
 
     if (out[1] >= 0)
         close(out[1]);
     close(err[1]);
+    close(in[0]);
     Outcome outcome;
-    int fds[2] = {out[0], err[0]};
+    std::size_t written = 0;
+    int fds[3] = {out[0], err[0], in[1]};
+    if (input.empty()) {
+        close(fds[2]);
+        fds[2] = -1;
+    }
     while (fds[0] >= 0 || fds[1] >= 0) {
-        pollfd polled[2] = {{fds[0], POLLIN, 0}, {fds[1], POLLIN, 0}};
-        if (poll(polled, 2, 10000) <= 0) {
+        pollfd polled[3] = {{fds[0], POLLIN, 0}, {fds[1], POLLIN, 0}, {fds[2], POLLOUT, 0}};
+        if (poll(polled, 3, 10000) <= 0) {
             ADD_FAILURE() << "the tool gives no output and does not end";
             break;
         }
         for (int i = 0; i < 2; ++i)
             if (fds[i] >= 0 && polled[i].revents != 0)
                 read_into(fds[i], i == 0 ? outcome.out : outcome.err);
+        if (fds[2] >= 0 && polled[2].revents != 0) {
+            ssize_t put = polled[2].revents & POLLOUT ? write(fds[2], input.data() + written, input.size() - written) : -1;
+            if (put > 0)
+                written += static_cast<std::size_t>(put);
+            if (put <= 0 || written == input.size()) {
+                close(fds[2]);
+                fds[2] = -1;
+            }
+        }
     }
     for (int fd : fds)
         if (fd >= 0)
@@ -110,6 +182,11 @@ Outcome run_tool(const std::vector<std::string> &args, Stdout to = Stdout::pipe,
     int status = 0;
     if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
         outcome.status = WEXITSTATUS(status);
+    if (launched()) {
+        if (!writes_raw(args))
+            outcome.out = lf_line_ends(outcome.out);
+        outcome.err = lf_line_ends(outcome.err);
+    }
     return outcome;
 }
 
@@ -139,6 +216,7 @@ struct Case {
     int status;
     std::string out;
     std::string err = "";
+    std::string input = ""; // standard input
 };
 
 std::string case_name(const testing::TestParamInfo<Case> &info) { return info.param.name; }
@@ -158,7 +236,7 @@ class Output : public testing::TestWithParam<Case> {};
 TEST_P(Output, IsExactlyAsExpected)
 {
     const Case &c = GetParam();
-    Outcome r = run_tool(c.args);
+    Outcome r = run_tool(c.args, Stdout::pipe, {}, TAGWEFT_FIXTURES, c.input);
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(r.status, c.status);
@@ -171,41 +249,117 @@ INSTANTIATE_TEST_SUITE_P(Show, Output, testing::Values(
          "{4:bitmap1>a.bmp<31:end link|bitmap} {5:bitmap2>b.bmp<31:end link|bitmap} "
          "{6:bitmap3>c.bmp<31:end link|bitmap}\n"
          "{7:indent>Indented<29:end indent}\n"},
+    // A line feed on its own is no line break to the library: it shows as
+    // an escape, and the line break after it is layout.
     Case{"OddBytesAsEscapes", {"show", "escapes.topic"}, 0,
-         R"(tab\there\x1e\xe9 back\\slash \{braces\}\rbare)" "\nlf only\n"},
-    Case{"NoLineBreakAddedAfterAFinalOne", {"show", "crlf-end.topic"}, 0, "a\n"},
-    Case{"EmptyText", {"show", "empty.topic"}, 0, ""}), case_name);
+         R"(tab\there\x1e\xe9 back\\slash \{braces\}\rbare\n)" "\nlf only\n"},
+    // The last line is ended by a line break of the notation's own, so a
+    // final CR LF of the text shows as an empty last line.
+    Case{"FinalLineBreakShowsAsAnEmptyLine", {"show", "crlf-end.topic"}, 0, "a\n\n"},
+    Case{"EmptyText", {"show", "empty.topic"}, 0, ""},
+    // Several files with a header before each, as head prints them.
+    Case{"SeveralFiles", {"show", "crlf-end.topic", "missing.topic", "wrong-end.topic"}, 2,
+         "==> crlf-end.topic <==\na\n\n\n==> wrong-end.topic <==\n{3:font>a<31:end link|bitmap}\n",
+         "tagweft: show: missing.topic: cannot open: No such file or directory\n"}), case_name);
+
+// "-" is standard input for every command that reads a file, as raw bytes.
+INSTANTIATE_TEST_SUITE_P(StandardInput, Output, testing::Values(
+    Case{"Show", {"show", "-"}, 0, "{1:jump>a<31:end link|bitmap}\\x1a b\n", "", "\x01" "a\x1f\x1a b"},
+    Case{"ShowAmongFiles", {"show", "crlf-end.topic", "-"}, 0,
+         "==> crlf-end.topic <==\na\n\n\n==> (standard input) <==\nx\n", "", "x"},
+    Case{"Check", {"check", "-"}, 1,
+         "(standard input):1:1: error: marker 3 (font change start) unclosed\n1 file checked: 1 error, 0 warnings\n",
+         "", "\x03" "a"},
+    Case{"Strip", {"strip", "-"}, 0, "a\r\nb\x1a c", "", "\x01" "a\r\nb\x1a c\x1f"},
+    Case{"At", {"at", "-", "2"}, 0,
+         "position 2 (line 1, column 2) is inside a font change (number 1 in the text): start marker 3 at "
+         "position 1, no end marker 28 (the text ends first)\n",
+         "", "\x03" "ab"},
+    Case{"Widen", {"widen", "-", "jump", "2", "2"}, 0,
+         "widened for a jump link: positions 1 to 2 (line 1, columns 1 to 2):\nab\n", "", "ab cd"},
+    Case{"Pack", {"pack", "-"}, 0, "\x01" "a\x1f\r\n", "", "{1:jump>a<31:end link|bitmap}\n\n"},
+    Case{"ReadOnlyOnce", {"check", "-", "all-markers.topic", "-"}, 2, "",
+         "tagweft: check: standard input (-) can be read only once (see 'tagweft check --help')\n"}), case_name);
 
 INSTANTIATE_TEST_SUITE_P(Check, Output, testing::Values(
-    Case{"BalancedTextSaysNothing", {"check", "all-markers.topic"}, 0, ""},
-    Case{"EmptyTextBalances", {"check", "empty.topic"}, 0, ""},
-    Case{"TheSampleTopicBalances", {"check", TAGWEFT_SAMPLES "/getting-started.topic"}, 0, ""},
+    Case{"BalancedTextGivesTheSummaryOnly", {"check", "all-markers.topic"}, 0,
+         "1 file checked: 0 errors, 0 warnings\n"},
+    Case{"EmptyTextBalances", {"check", "empty.topic"}, 0, "1 file checked: 0 errors, 0 warnings\n"},
+    Case{"TheSampleTopicBalances", {"check", TAGWEFT_SAMPLES "/getting-started.topic"}, 0,
+         "1 file checked: 0 errors, 0 warnings\n"},
     // The library reports the open 1 before the earlier open 7 (lowest code
     // first); the report is in text order, lines counted at each line feed.
     Case{"EveryProblemInTextOrder", {"check", "several-problems.topic"}, 1,
-         "several-problems.topic:1:5: marker 31 (link or bitmap reference end) closes nothing\n"
-         "several-problems.topic:2:1: marker 7 (indented passage start) unclosed\n"
-         "several-problems.topic:3:7: marker 1 (jump link start) unclosed\n"},
+         "several-problems.topic:1:5: error: marker 31 (link or bitmap reference end) closes nothing\n"
+         "several-problems.topic:2:1: error: marker 7 (indented passage start) unclosed\n"
+         "several-problems.topic:3:7: error: marker 1 (jump link start) unclosed\n"
+         "1 file checked: 3 errors, 0 warnings\n"},
     // A second 1 opening while the first is open: the first one is reported.
     Case{"ReopenedStartIsUnclosed", {"check", "reopened.topic"}, 1,
-         "reopened.topic:1:1: marker 1 (jump link start) unclosed\n"},
+         "reopened.topic:1:1: error: marker 1 (jump link start) unclosed\n"
+         "1 file checked: 1 error, 0 warnings\n"},
     // Equal counts, but 31 does not close a font change.
     Case{"FontClosedByTheWrongEnd", {"check", "wrong-end.topic"}, 1,
-         "wrong-end.topic:1:1: marker 3 (font change start) unclosed\n"
-         "wrong-end.topic:1:3: marker 31 (link or bitmap reference end) closes nothing\n"},
+         "wrong-end.topic:1:1: error: marker 3 (font change start) unclosed\n"
+         "wrong-end.topic:1:3: error: marker 31 (link or bitmap reference end) closes nothing\n"
+         "1 file checked: 2 errors, 0 warnings\n"},
+    // The markers balance, but the link's search for its end stops at the
+    // line break, as 'at' reports it.
+    Case{"LinkCutOffByALineBreak", {"check", "link-over-line-break.topic"}, 1,
+         "link-over-line-break.topic:1:1: error: marker 1 (jump link start) unclosed: no end marker 31 before the "
+         "line break at line 1, column 11\n"
+         "link-over-line-break.topic:2:12: warning: line feed without a carriage return: the library breaks lines "
+         "at CR LF only\n"
+         "1 file checked: 1 error, 1 warning\n"},
+    // A link that runs into a line break and has no end at all is reported
+    // once.
+    Case{"LinkWithoutAnyEnd", {"check", "unclosed.topic"}, 1,
+         "unclosed.topic:1:1: error: marker 7 (indented passage start) unclosed\n"
+         "unclosed.topic:1:9: error: marker 3 (font change start) unclosed\n"
+         "1 file checked: 2 errors, 0 warnings\n"},
+    Case{"LinkAcrossCrLfAndUnclosed", {"check", "several-problems.topic", "link-across-lines.topic"}, 1,
+         "several-problems.topic:1:5: error: marker 31 (link or bitmap reference end) closes nothing\n"
+         "several-problems.topic:2:1: error: marker 7 (indented passage start) unclosed\n"
+         "several-problems.topic:3:7: error: marker 1 (jump link start) unclosed\n"
+         "link-across-lines.topic:1:1: error: marker 1 (jump link start) unclosed: no end marker 31 before the "
+         "line break at line 1, column 6\n"
+         "2 files checked: 4 errors, 0 warnings\n"},
+    // One warning for each kind of odd line end, at its first place.
+    Case{"OddLineEndsAreWarnings", {"check", "odd-line-ends.topic"}, 0,
+         "odd-line-ends.topic:1:4: warning: line feed without a carriage return: the library breaks lines at CR LF "
+         "only (2 such line ends in the text)\n"
+         "odd-line-ends.topic:4:5: warning: carriage return without a line feed: the library breaks lines at CR LF "
+         "only\n"
+         "1 file checked: 0 errors, 2 warnings\n"},
+    Case{"StrictMakesWarningsCount", {"check", "--strict", "odd-line-ends.topic", "all-markers.topic"}, 1,
+         "odd-line-ends.topic:1:4: warning: line feed without a carriage return: the library breaks lines at CR LF "
+         "only (2 such line ends in the text)\n"
+         "odd-line-ends.topic:4:5: warning: carriage return without a line feed: the library breaks lines at CR LF "
+         "only\n"
+         "2 files checked: 0 errors, 2 warnings\n"},
+    Case{"QuietPrintsNothing", {"check", "-q", "several-problems.topic", "all-markers.topic"}, 1, ""},
+    Case{"QuietStillReportsAnUnreadableFile", {"check", "--quiet", "missing.topic"}, 2, "",
+         "tagweft: check: missing.topic: cannot open: No such file or directory\n"},
     Case{"EveryFileChecked", {"check", "reopened.topic", "all-markers.topic", "wrong-end.topic"}, 1,
-         "reopened.topic:1:1: marker 1 (jump link start) unclosed\n"
-         "wrong-end.topic:1:1: marker 3 (font change start) unclosed\n"
-         "wrong-end.topic:1:3: marker 31 (link or bitmap reference end) closes nothing\n"},
+         "reopened.topic:1:1: error: marker 1 (jump link start) unclosed\n"
+         "wrong-end.topic:1:1: error: marker 3 (font change start) unclosed\n"
+         "wrong-end.topic:1:3: error: marker 31 (link or bitmap reference end) closes nothing\n"
+         "3 files checked: 3 errors, 0 warnings\n"},
     Case{"AnUnreadableFileDoesNotStopTheOthers", {"check", "missing.topic", "reopened.topic"}, 2,
-         "reopened.topic:1:1: marker 1 (jump link start) unclosed\n",
-         "tagweft: missing.topic: cannot open: No such file or directory\n"}), case_name);
+         "reopened.topic:1:1: error: marker 1 (jump link start) unclosed\n"
+         "1 file checked: 1 error, 0 warnings, 1 file not read\n",
+         "tagweft: check: missing.topic: cannot open: No such file or directory\n"}), case_name);
 
 INSTANTIATE_TEST_SUITE_P(Strip, Output, testing::Values(
     Case{"ExactlyTheOtherBytes", {"strip", "all-markers.topic"}, 0,
          "Title\r\nSee Intro or term.\r\na.bmp b.bmp c.bmp\r\nIndented"},
     Case{"KeepsTheTextsOwnTrailingSpaces", {"strip", "trailing-spaces.topic"}, 0, "a b  "},
-    Case{"EmptyText", {"strip", "empty.topic"}, 0, ""}), case_name);
+    Case{"EmptyText", {"strip", "empty.topic"}, 0, ""},
+    // Several files one after the other, as cat writes them.
+    Case{"SeveralFilesConcatenated", {"strip", "trailing-spaces.topic", "crlf-end.topic", "wrong-end.topic"}, 0,
+         "a b  a\r\na"},
+    Case{"AnUnreadableFileDoesNotStopTheOthers", {"strip", "missing.topic", "crlf-end.topic"}, 2, "a\r\n",
+         "tagweft: strip: missing.topic: cannot open: No such file or directory\n"}), case_name);
 
 INSTANTIATE_TEST_SUITE_P(At, Output, testing::Values(
     // The bitmap's 31 comes first but closes the bitmap, not the link.
@@ -235,50 +389,81 @@ INSTANTIATE_TEST_SUITE_P(At, Output, testing::Values(
          "position 3, end marker 28 at position 13\n"},
     Case{"PlainText", {"at", "words.topic", "5"}, 0, "position 5 (line 1, column 5) is not inside any construct\n"},
     Case{"EmptyText", {"at", "empty.topic", "1"}, 0,
-         "position 1 (line 1, column 1) is not inside any construct\n"}), case_name);
+         "position 1 (line 1, column 1) is not inside any construct\n"},
+    // FILE... POSITION: the same position in each file, with headers.
+    Case{"SeveralFiles", {"at", "link-around-bitmap.topic", "bitmap-variants.topic", "crlf-end.topic", "words.topic", "8"}, 2,
+         "==> link-around-bitmap.topic <==\n"
+         "position 8 (line 1, column 8) is inside a bitmap reference (variant 1): start marker 4 at position 6, "
+         "end marker 31 at position 12\n"
+         "\n==> bitmap-variants.topic <==\n"
+         "position 8 (line 1, column 8) is not inside any construct\n"
+         "\n==> words.topic <==\n"
+         "position 8 (line 1, column 8) is not inside any construct\n",
+         "tagweft: at: crlf-end.topic: POSITION 8 is out of range: positions in this text run from 1 to 4\n"}),
+    case_name);
 
 INSTANTIATE_TEST_SUITE_P(Widen, Output, testing::Values(
     Case{"JumpToTheWord", {"widen", "words.topic", "jump", "8", "8"}, 0,
-         "widened for a jump link: start 6, end 12, the bytes at positions 7 to 11:\nworld\n"},
+         "widened for a jump link: positions 7 to 11 (line 1, columns 7 to 11):\nworld\n"},
     Case{"PopUpFromTheFirstByte", {"widen", "words.topic", "popup", "2", "4"}, 0,
-         "widened for a pop-up link: start 0, end 6, the bytes at positions 1 to 5:\nhello\n"},
+         "widened for a pop-up link: positions 1 to 5 (line 1, columns 1 to 5):\nhello\n"},
+    Case{"RawAlsoGivesTheLibrarysValues", {"widen", "--raw", "words.topic", "popup", "2", "4"}, 0,
+         "widened for a pop-up link: positions 1 to 5 (line 1, columns 1 to 5); the library returned 0 and left "
+         "start 0, end 6:\nhello\n"},
     Case{"EndBeforeStartMeansOneByte", {"widen", "words.topic", "jump", "9", "2"}, 0,
-         "widened for a jump link: start 6, end 12, the bytes at positions 7 to 11:\nworld\n"},
+         "widened for a jump link: positions 7 to 11 (line 1, columns 7 to 11):\nworld\n"},
     // The same selection, for a link and for a bitmap: only the bitmap takes
     // in the file name's extension.
     Case{"JumpStopsAtTheDot", {"widen", "file-name.topic", "jump", "3", "6"}, 0,
-         "widened for a jump link: start 2, end 6, the bytes at positions 3 to 5:\npic\n"},
+         "widened for a jump link: positions 3 to 5 (line 1, columns 3 to 5):\npic\n"},
     Case{"BitmapTakesTheFileName", {"widen", "file-name.topic", "bitmap", "3", "6"}, 0,
-         "widened for a bitmap reference: start 2, end 10, the bytes at positions 3 to 9:\npic.bmp\n"},
+         "widened for a bitmap reference: positions 3 to 9 (line 1, columns 3 to 9):\npic.bmp\n"},
     Case{"IndentToTheLine", {"widen", "lines.topic", "indent", "16", "19"}, 0,
-         "widened for an indented passage: start 10, end 19, the bytes at positions 11 to 18:\nline two\n"},
+         "widened for an indented passage: positions 11 to 18 (line 2, columns 1 to 8):\nline two\n"},
     // A selection across a line break: a font change may hold it, a link not.
     Case{"FontAcrossALineBreak", {"widen", "lines.topic", "font", "5", "12"}, 0,
-         "widened for a font change: start 5, end 15, the bytes at positions 6 to 14:\none\nline\n"},
+         "widened for a font change: positions 6 to 14 (line 1, column 6 to line 2, column 4):\none\nline\n"},
     Case{"JumpRefusesALineBreak", {"widen", "lines.topic", "jump", "5", "12"}, 1,
-         "refused for a jump link: -8, the selected text holds a line break (the library left start 4, end 11)\n"},
-    Case{"MarkersRenderedInTheWidenedText", {"widen", "after-link.topic", "bitmap", "3", "3"}, 0,
-         "widened for a bitmap reference: start 1, end 7, the bytes at positions 2 to 6:\n"
-         "link<31:end link|bitmap}\n"},
+         "refused for a jump link: the selected text holds a line break, which may not stand in a jump link, at "
+         "position 9 (line 1, column 9)\n"},
+    // The validators take a lone line feed for a word byte: the line's last
+    // byte is left out, and the tool says why it may be so.
+    Case{"LineFeedLineEnds", {"widen", "lf-lines.topic", "indent", "6", "9"}, 0,
+         "widened for an indented passage: positions 5 to 12 (line 2, columns 1 to 8):\ntwo thre\n"
+         "note: the text has line ends other than CR LF, which the validators do not take for line breaks "
+         "(see 'tagweft check')\n"},
+    Case{"TakesInAnotherConstructsEnd", {"widen", "after-link.topic", "bitmap", "3", "3"}, 0,
+         "widened for a bitmap reference: positions 2 to 6 (line 1, columns 2 to 6):\n"
+         "link<31:end link|bitmap}\n"
+         "note: the selection takes in marker 31 (link or bitmap reference end) at position 6 (line 1, column 6)\n"},
     Case{"EmptyWidenedSelection", {"widen", "spaces-before-indent.topic", "font", "2", "2"}, 0,
-         "widened for a font change: start 4, end 3, an empty selection\n"},
+         "widened for a font change: an empty selection\n"},
     Case{"LinkInTheWay", {"widen", "after-link.topic", "jump", "3", "3"}, 1,
-         "refused for a jump link: -1, a link start marker 1 is in the way (the library left start 2, end 3)\n"},
+         "refused for a jump link: the selection would cut into, or lies inside, a jump link: its start marker 1 "
+         "stands in the way, at position 1 (line 1, column 1)\n"},
     Case{"BitmapInTheWay", {"widen", "link-around-bitmap.topic", "bitmap", "8", "8"}, 1,
-         "refused for a bitmap reference: -4, a bitmap start marker 4 is in the way "
-         "(the library left start 7, end 8)\n"},
+         "refused for a bitmap reference: the selection would cut into, or lies inside, a bitmap reference "
+         "(variant 1): its start marker 4 stands in the way, at position 6 (line 1, column 6)\n"},
     Case{"FontInTheWay", {"widen", "link-in-font.topic", "font", "9", "9"}, 1,
-         "refused for a font change: -3, a font change start marker 3 is in the way "
-         "(the library left start 6, end 9)\n"},
+         "refused for a font change: the selection would cut into, or lies inside, a font change: its start "
+         "marker 3 stands in the way, at position 3 (line 1, column 3)\n"},
     Case{"IndentInTheWay", {"widen", "unclosed.topic", "indent", "10", "10"}, 1,
-         "refused for an indented passage: -7, an indent start marker 7 is in the way "
-         "(the library left start 9, end 10)\n"},
+         "refused for an indented passage: the selection would cut into, or lies inside, an indented passage: "
+         "its start marker 7 stands in the way, at position 1 (line 1, column 1)\n"},
     Case{"SelectedTextHoldsAMarker", {"widen", "link-in-font.topic", "bitmap", "9", "13"}, 1,
-         "refused for a bitmap reference: -9, the selected text holds a marker that may not stand in it "
-         "(the library left start 7, end 12)\n"},
+         "refused for a bitmap reference: the selected text holds a marker that may not stand in a bitmap "
+         "reference, marker 31 (link or bitmap reference end), at position 12 (line 1, column 12)\n"},
+    // A bitmap may hold a link's start marker but not its end: the one that
+    // may not stand is named, not the first marker.
+    Case{"NamesTheMarkerThatMayNotStand", {"widen", "over-constructs.topic", "bitmap", "1", "12"}, 1,
+         "refused for a bitmap reference: the selected text holds a marker that may not stand in a bitmap "
+         "reference, marker 31 (link or bitmap reference end), at position 5 (line 1, column 5)\n"},
     Case{"AtTheEndOfTheText", {"widen", "words.topic", "font", "12", "12"}, 1,
-         "refused for a font change: -10, the selection starts at the end of the text "
-         "(the library left start 11, end 12)\n"}), case_name);
+         "refused for a font change: the selection starts at the end of the text, at position 12 "
+         "(line 1, column 12)\n"},
+    Case{"RefusalWithTheLibrarysValues", {"widen", "--raw", "words.topic", "font", "12", "12"}, 1,
+         "refused for a font change: the selection starts at the end of the text, at position 12 "
+         "(line 1, column 12); the library returned -10 and left start 11, end 12\n"}), case_name);
 
 // ---------------------------------------------------------------------------
 // Bad input and usage errors: exit status 2, nothing on standard output, one
@@ -288,6 +473,9 @@ struct ErrorCase {
     const char *name;
     std::vector<std::string> args;
     std::string message; // the line after "tagweft: "
+    // The message, or the file name, is this platform's: Windows names the
+    // error differently, and takes no control bytes in file names.
+    bool posix_only = false;
 };
 
 void PrintTo(const ErrorCase &c, std::ostream *os) { print_args(c, os); }
@@ -297,6 +485,8 @@ class BadInput : public testing::TestWithParam<ErrorCase> {};
 TEST_P(BadInput, GivesOneLineAndStatus2)
 {
     const ErrorCase &c = GetParam();
+    if (c.posix_only && launched())
+        GTEST_SKIP() << "the file name or the system's message differs on the launched tool's platform";
     Outcome r = run_tool(c.args);
     EXPECT_EQ(r.err, "tagweft: " + c.message + "\n");
     EXPECT_EQ(r.out, "");
@@ -304,48 +494,66 @@ TEST_P(BadInput, GivesOneLineAndStatus2)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, BadInput, testing::Values(
-    ErrorCase{"MissingFile", {"show", "missing.topic"}, "missing.topic: cannot open: No such file or directory"},
-    ErrorCase{"UnreadableFile", {"strip", "."}, ".: cannot read: Is a directory"},
-    ErrorCase{"NulByte", {"check", "nul.topic"},
-              "nul.topic: NUL byte at position 3 (line 1, column 3); topic text cannot hold one"}),
+    ErrorCase{"MissingFile", {"show", "missing.topic"}, "show: missing.topic: cannot open: No such file or directory"},
+    ErrorCase{"UnreadableFile", {"strip", "."}, "strip: .: cannot read: Is a directory", true},
+    ErrorCase{"NulByte", {"check", "nul-byte.topic"},
+              "check: nul-byte.topic: NUL byte at position 3 (line 1, column 3); topic text cannot hold one"},
+    // Names are escaped as show escapes text: no control byte reaches the
+    // terminal.
+    ErrorCase{"FileNameWithControlBytes", {"check", "\x1b]0;title\x07\x1b[2J\\.topic"},
+              "check: \\x1b]0;title\\x07\\x1b[2J\\\\.topic: cannot open: No such file or directory", true},
+    ErrorCase{"FileNameWithBytesAbove126", {"at", "caf\xc3\xa9\x9b.topic", "1"},
+              "at: caf\\xc3\\xa9\\x9b.topic: cannot open: No such file or directory", true}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// Operands are named the same way whichever is wrong: "tagweft: COMMAND:",
+// then the file when the problem is in it.
 INSTANTIATE_TEST_SUITE_P(Positions, BadInput, testing::Values(
-    ErrorCase{"NotANumber", {"at", "words.topic", "3x"}, "words.topic: POSITION '3x' is not a number"},
-    ErrorCase{"Empty", {"at", "words.topic", ""}, "words.topic: POSITION '' is not a number"},
+    ErrorCase{"NotANumber", {"at", "words.topic", "3x"}, "at: POSITION '3x' is not a number"},
+    ErrorCase{"Empty", {"at", "words.topic", ""}, "at: POSITION '' is not a number"},
+    ErrorCase{"EscapedOperand", {"at", "words.topic", "\x1b[2J"}, "at: POSITION '\\x1b[2J' is not a number"},
     ErrorCase{"Zero", {"at", "words.topic", "0"},
-              "words.topic: POSITION 0 is out of range: positions in this text run from 1 to 12"},
+              "at: words.topic: POSITION 0 is out of range: positions in this text run from 1 to 12"},
     ErrorCase{"Negative", {"at", "words.topic", "-3"},
-              "words.topic: POSITION -3 is out of range: positions in this text run from 1 to 12"},
+              "at: words.topic: POSITION -3 is out of range: positions in this text run from 1 to 12"},
     ErrorCase{"PastTheTerminator", {"at", "words.topic", "13"},
-              "words.topic: POSITION 13 is out of range: positions in this text run from 1 to 12"},
+              "at: words.topic: POSITION 13 is out of range: positions in this text run from 1 to 12"},
     ErrorCase{"TooLongForAnyInteger", {"at", "words.topic", "99999999999999999999"},
-              "words.topic: POSITION 99999999999999999999 is out of range: positions in this text run from 1 to 12"},
+              "at: words.topic: POSITION 99999999999999999999 is out of range: positions in this text run from 1 "
+              "to 12"},
     ErrorCase{"WidenStart", {"widen", "words.topic", "jump", "13", "13"},
-              "words.topic: START 13 is out of range: positions in this text run from 1 to 12"},
+              "widen: words.topic: START 13 is out of range: positions in this text run from 1 to 12"},
     ErrorCase{"WidenEnd", {"widen", "words.topic", "jump", "1", "0"},
-              "words.topic: END 0 is out of range: positions in this text run from 1 to 12"},
+              "widen: words.topic: END 0 is out of range: positions in this text run from 1 to 12"},
     ErrorCase{"WidenEndNotANumber", {"widen", "words.topic", "jump", "1", "two"},
-              "words.topic: END 'two' is not a number"}),
+              "widen: END 'two' is not a number"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Usage, BadInput, testing::Values(
     ErrorCase{"UnknownKind", {"widen", "words.topic", "link", "1", "2"},
-              "widen: unknown KIND 'link' (jump, popup, bitmap, font or indent)"},
+              "widen: KIND 'link' is none of jump, popup, bitmap, font, indent"},
     ErrorCase{"NoCommand", {}, "no command given (see 'tagweft --help')"},
     ErrorCase{"UnknownCommand", {"frobnicate", "words.topic"}, "unknown command 'frobnicate' (see 'tagweft --help')"},
+    ErrorCase{"UnknownCommandEscaped", {"\x1b[31mred"}, "unknown command '\\x1b[31mred' (see 'tagweft --help')"},
     ErrorCase{"UnknownGlobalOption", {"--frobnicate"}, "unknown option '--frobnicate' (see 'tagweft --help')"},
+    ErrorCase{"UnknownHelpTopic", {"help", "frobnicate"}, "help: no help on 'frobnicate' (see 'tagweft --help')"},
     ErrorCase{"UnknownOption", {"show", "--bogus", "words.topic"},
               "show: unknown option '--bogus' (see 'tagweft show --help')"},
     ErrorCase{"ColorWhereNoneIsShown", {"check", "--color=always", "words.topic"},
               "check: unknown option '--color=always' (see 'tagweft check --help')"},
     ErrorCase{"BadColorValue", {"show", "--color=sometimes", "words.topic"},
               "show: --color takes auto, always or never, not 'sometimes' (see 'tagweft show --help')"},
+    ErrorCase{"BadFormat", {"check", "--format=xml", "words.topic"},
+              "check: --format takes text or json, not 'xml' (see 'tagweft check --help')"},
+    ErrorCase{"NoJsonFromStrip", {"strip", "--format=json", "words.topic"},
+              "strip: unknown option '--format=json' (see 'tagweft strip --help')"},
+    ErrorCase{"RawOnlyForWiden", {"at", "--raw", "words.topic", "1"},
+              "at: unknown option '--raw' (see 'tagweft at --help')"},
     ErrorCase{"MissingOperand", {"at", "words.topic"},
-              "at: expects FILE POSITION, got 1 operand (see 'tagweft at --help')"},
+              "at: expects FILE... POSITION, got 1 operand (see 'tagweft at --help')"},
     ErrorCase{"NoFileToCheck", {"check"}, "check: expects FILE..., got 0 operands (see 'tagweft check --help')"},
-    ErrorCase{"TooManyOperands", {"strip", "words.topic", "lines.topic"},
-              "strip: expects FILE, got 2 operands (see 'tagweft strip --help')"}),
+    ErrorCase{"PackTakesOneFile", {"pack", "a.notation", "b.notation"},
+              "pack: expects FILE, got 2 operands (see 'tagweft pack --help')"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // The longest text the library can address, and one byte more, written for
@@ -375,11 +583,13 @@ private:
     std::string prefix_ = "tagweft-tool-" + std::to_string(getpid()) + "-";
 };
 
+constexpr std::size_t kLongest = 32766;
+
 TEST_F(LongText, OneByteTooManyIsAnError)
 {
     for (const char *command : {"show", "check"}) {
         Outcome r = run({command, file("too-long.topic")});
-        EXPECT_EQ(r.err, "tagweft: " + file("too-long.topic") +
+        EXPECT_EQ(r.err, "tagweft: " + std::string(command) + ": " + file("too-long.topic") +
                              ": longer than 32766 bytes, more than the library's positions can address\n");
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.status, 2);
@@ -389,7 +599,8 @@ TEST_F(LongText, OneByteTooManyIsAnError)
 TEST_F(LongText, TheLongestIsAddressableToItsTerminator)
 {
     Outcome check = run({"check", file("longest.topic")});
-    EXPECT_EQ(check.out, file("longest.topic") + ":1:32766: marker 1 (jump link start) unclosed\n");
+    EXPECT_EQ(check.out, file("longest.topic") + ":1:32766: error: marker 1 (jump link start) unclosed\n"
+                                                 "1 file checked: 1 error, 0 warnings\n");
     EXPECT_EQ(check.status, 1);
 
     Outcome at = run({"at", file("longest.topic"), "32767"});
@@ -422,13 +633,16 @@ TEST_P(Help, PrintsUsage)
 
 INSTANTIATE_TEST_SUITE_P(Commands, Help, testing::Values(
     HelpCase{"Tool", {"--help"}, "usage: tagweft COMMAND [OPTION...] OPERAND..."},
-    HelpCase{"Show", {"show", "--help"}, "usage: tagweft show [--color=WHEN] FILE"},
-    HelpCase{"Check", {"check", "-h"}, "usage: tagweft check FILE..."},
-    HelpCase{"Strip", {"strip", "--help"}, "usage: tagweft strip FILE"},
-    HelpCase{"At", {"at", "--help"}, "usage: tagweft at FILE POSITION"},
-    HelpCase{"Widen", {"widen", "--help"}, "usage: tagweft widen [--color=WHEN] FILE KIND START END"},
-    HelpCase{"AfterOperands", {"at", "words.topic", "--help"}, "usage: tagweft at FILE POSITION"},
-    HelpCase{"HelpCommand", {"help", "strip"}, "usage: tagweft strip FILE"}),
+    HelpCase{"Show", {"show", "--help"}, "usage: tagweft show [--color=WHEN] [--format=FORMAT] FILE..."},
+    HelpCase{"Check", {"check", "-h"}, "usage: tagweft check [-q] [--strict] [--format=FORMAT] FILE..."},
+    HelpCase{"Strip", {"strip", "--help"}, "usage: tagweft strip FILE..."},
+    HelpCase{"Pack", {"pack", "--help"}, "usage: tagweft pack FILE"},
+    HelpCase{"At", {"at", "--help"}, "usage: tagweft at [--format=FORMAT] FILE... POSITION"},
+    HelpCase{"Widen", {"widen", "--help"},
+             "usage: tagweft widen [--raw] [--color=WHEN] [--format=FORMAT] FILE KIND START END"},
+    HelpCase{"AfterOperands", {"at", "words.topic", "--help"}, "usage: tagweft at [--format=FORMAT] FILE... POSITION"},
+    HelpCase{"HelpCommand", {"help", "strip"}, "usage: tagweft strip FILE..."},
+    HelpCase{"Notation", {"help", "notation"}, "The tag notation: what 'tagweft show' prints and 'tagweft pack' reads."}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
@@ -449,6 +663,8 @@ class Color : public testing::TestWithParam<ColorCase> {};
 TEST_P(Color, OnlyWhereWanted)
 {
     const ColorCase &c = GetParam();
+    if (c.to == Stdout::terminal && launched())
+        GTEST_SKIP() << "a launched tool (TAGWEFT_TOOL_LAUNCHER) does not see the pseudo-terminal as its console";
     Outcome r = run_tool(c.args, c.to, c.env);
     EXPECT_EQ(has_color(r.out), c.colored) << r.out;
     EXPECT_EQ(r.status, 0) << r.err;
@@ -479,6 +695,423 @@ TEST(Color, ChangesNothingElse)
         Outcome plain = run_tool({"show", "--color=never", fixture});
         EXPECT_EQ(without_color(colored.out), plain.out);
     }
+}
+
+// ---------------------------------------------------------------------------
+// --version: the tool's and the library's, which are released together.
+
+TEST(Version, GivesTheToolsAndTheLibrarys)
+{
+    Outcome r = run_tool({"--version"});
+    EXPECT_EQ(r.out, "tagweft " TAGWEFT_PROJECT_VERSION "\nbuilt against the tagweft library " TAGWEFT_PROJECT_VERSION "\n");
+    EXPECT_EQ(r.status, 0);
+}
+
+// ---------------------------------------------------------------------------
+// pack, the inverse of show, run as a user runs it: show's output piped in.
+
+std::string file_bytes(const std::filesystem::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(Pack, GivesBackEveryFixtureShowPrinted)
+{
+    std::vector<std::filesystem::path> topics;
+    for (const auto &entry : std::filesystem::directory_iterator(TAGWEFT_FIXTURES))
+        if (entry.path().extension() == ".topic" && entry.path().filename() != "nul-byte.topic")
+            topics.push_back(entry.path());
+    topics.emplace_back(TAGWEFT_SAMPLES "/getting-started.topic");
+    for (const auto &topic : topics) {
+        SCOPED_TRACE(topic.filename().string());
+        for (const char *color : {"--color=never", "--color=always"}) {
+            Outcome shown = run_tool({"show", color, topic.string()});
+            Outcome packed = run_tool({"pack", "-"}, Stdout::pipe, {}, TAGWEFT_FIXTURES, shown.out);
+            EXPECT_EQ(packed.out, file_bytes(topic)) << color;
+            EXPECT_EQ(packed.status, 0) << packed.err;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pack, Output, testing::Values(
+    // Notation as a person writes it: LF or CR LF line ends, bytes raw.
+    Case{"WrittenByHand", {"pack", "-"}, 0, "\x03" "caf\xc3\xa9\x1c\r\n\x07" "a\tb\x1d", "",
+         "{3:font>caf\xc3\xa9<28:end font}\r\n{7:indent>a\tb<29:end indent}\n"},
+    // Saved by an editor that puts a byte order mark in front.
+    Case{"ByteOrderMarkPassedOver", {"pack", "-"}, 0, "\xef\xbb\xbf" "a", "", "\xef\xbb\xbf\\xef\\xbb\\xbfa\n"},
+    Case{"LessThanSignsAreText", {"pack", "-"}, 0, "a<b <31:end \x1f", "", "a<b <31:end <31:end link|bitmap}"}),
+    case_name);
+
+INSTANTIATE_TEST_SUITE_P(Pack, BadInput, testing::Values(
+    ErrorCase{"UnknownTag", {"pack", "unknown-tag.notation"},
+              "pack: unknown-tag.notation:1:3: expected a start tag such as {1:jump> (CODE:NAME as 'tagweft help "
+              "notation' lists them), or \\{ for a brace"},
+    ErrorCase{"UnknownEscape", {"pack", "bad-escape.notation"},
+              "pack: bad-escape.notation:2:10: expected one of \\\\ \\{ \\} \\t \\r \\n or \\xHH after a backslash"},
+    ErrorCase{"StrayBrace", {"pack", "stray-brace.notation"},
+              "pack: stray-brace.notation:1:7: expected \\} for a brace: an unescaped '}' only ends an end tag such "
+              "as <31:end link|bitmap}"},
+    ErrorCase{"ShortHexEscape", {"pack", "short-hex.notation"},
+              "pack: short-hex.notation:1:6: expected two hex digits after \\x"},
+    ErrorCase{"NulEscape", {"pack", "nul-escape.notation"},
+              "pack: nul-escape.notation:1:5: expected \\xHH of a byte other than 00: topic text cannot hold a NUL "
+              "byte"},
+    ErrorCase{"MissingFile", {"pack", "missing.notation"},
+              "pack: missing.notation: cannot open: No such file or directory"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// Files the test writes: names no fixture should have, and long texts.
+
+class Written : public testing::Test {
+protected:
+    void TearDown() override
+    {
+        for (const std::string &name : written_)
+            std::remove((dir_ + name).c_str());
+    }
+    void write(const std::string &name, const std::string &bytes)
+    {
+        std::ofstream(dir_ + name, std::ios::binary) << bytes;
+        written_.push_back(name);
+    }
+    Outcome run(const std::vector<std::string> &args, const std::string &input = "") const
+    {
+        return run_tool(args, Stdout::pipe, {}, dir_, input);
+    }
+    const std::string prefix_ = "tagweft-tool-" + std::to_string(getpid()) + "-";
+
+private:
+    std::string dir_ = testing::TempDir();
+    std::vector<std::string> written_;
+};
+
+TEST_F(Written, NamesAreEscapedInFindings)
+{
+    if (launched())
+        GTEST_SKIP() << "Windows takes no control bytes in file names";
+    std::string name = prefix_ + "\x1b]0;title\x07\xe9.topic";
+    write(name, "\x01" "a");
+    Outcome r = run({"check", name});
+    EXPECT_EQ(r.out, prefix_ + "\\x1b]0;title\\x07\\xe9.topic:1:1: error: marker 1 (jump link start) unclosed\n"
+                               "1 file checked: 1 error, 0 warnings\n");
+    EXPECT_EQ(r.status, 1);
+}
+
+TEST_F(Written, PackRefusesATextTooLongForTheLibrary)
+{
+    Outcome longest = run({"pack", "-"}, std::string(kLongest, 'a') + "\n");
+    EXPECT_EQ(longest.out.size(), kLongest);
+    EXPECT_EQ(longest.status, 0);
+
+    Outcome too_long = run({"pack", "-"}, std::string(kLongest - 1, 'a') + "{1:jump>b\n");
+    EXPECT_EQ(too_long.err, "tagweft: pack: (standard input):1:32774: expected the text to end before: a topic "
+                            "holds at most 32766 bytes\n");
+    EXPECT_EQ(too_long.out, "");
+    EXPECT_EQ(too_long.status, 2);
+}
+
+// ---------------------------------------------------------------------------
+// --format=json: parsed, and its members checked against what the text
+// output says.
+
+using json_reader::Value;
+
+Value json_of(const Outcome &r)
+{
+    EXPECT_TRUE(r.out.ends_with("}\n")) << r.out;
+    try {
+        return json_reader::parse(r.out);
+    } catch (const std::exception &e) {
+        ADD_FAILURE() << e.what() << " in: " << r.out;
+        return json_reader::parse("{}");
+    }
+}
+
+void expect_place(const Value &place, long long position, long long line, long long column)
+{
+    EXPECT_EQ(place["position"].number(), position);
+    EXPECT_EQ(place["line"].number(), line);
+    EXPECT_EQ(place["column"].number(), column);
+}
+
+TEST(Json, CheckGivesEveryFindingAndTheTotals)
+{
+    Outcome r = run_tool({"check", "--format=json", "several-problems.topic", "missing.topic", "odd-line-ends.topic"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "tagweft: check: missing.topic: cannot open: No such file or directory\n");
+    Value doc = json_of(r);
+    EXPECT_EQ(doc["command"].string(), "check");
+    const json_reader::Array &files = doc["files"].array();
+    ASSERT_EQ(files.size(), 3u);
+
+    EXPECT_EQ(files[0]["file"].string(), "several-problems.topic");
+    EXPECT_EQ(files[0]["errors"].number(), 3);
+    EXPECT_EQ(files[0]["warnings"].number(), 0);
+    const Value &stray = files[0]["findings"][0];
+    EXPECT_EQ(stray["severity"].string(), "error");
+    EXPECT_EQ(stray["kind"].string(), "closes_nothing");
+    EXPECT_EQ(stray["marker"].number(), 31);
+    expect_place(stray["place"], 5, 1, 5);
+    EXPECT_EQ(stray["message"].string(), "marker 31 (link or bitmap reference end) closes nothing");
+    EXPECT_EQ(files[0]["findings"][2]["kind"].string(), "unclosed");
+    expect_place(files[0]["findings"][2]["place"], 20, 3, 7);
+
+    EXPECT_EQ(files[1]["file"].string(), "missing.topic");
+    EXPECT_EQ(files[1]["failure"].string(), "missing.topic: cannot open: No such file or directory");
+
+    const Value &lf = files[2]["findings"][0];
+    EXPECT_EQ(lf["severity"].string(), "warning");
+    EXPECT_EQ(lf["kind"].string(), "line_feed_alone");
+    EXPECT_TRUE(lf["marker"].is_null());
+    EXPECT_EQ(lf["count"].number(), 2);
+    expect_place(lf["place"], 4, 1, 4);
+    EXPECT_EQ(files[2]["findings"][1]["kind"].string(), "carriage_return_alone");
+
+    EXPECT_EQ(doc["errors"].number(), 3);
+    EXPECT_EQ(doc["warnings"].number(), 2);
+    EXPECT_EQ(doc["status"].number(), 2);
+}
+
+TEST(Json, CheckOfALinkCutOffByALineBreak)
+{
+    Value doc = json_of(run_tool({"check", "--format=json", "link-across-lines.topic"}));
+    const Value &finding = doc["files"][0]["findings"][0];
+    EXPECT_EQ(finding["kind"].string(), "line_break_in_link");
+    EXPECT_EQ(finding["marker"].number(), 1);
+    expect_place(finding["place"], 1, 1, 1);
+    EXPECT_EQ(doc["status"].number(), 1);
+}
+
+TEST(Json, AtGivesEachConstructWithItsMarkers)
+{
+    Value doc = json_of(run_tool({"at", "--format=json", "link-in-font.topic", "link-across-lines.topic", "8"}));
+    EXPECT_EQ(doc["command"].string(), "at");
+    const Value &nested = doc["files"][0];
+    expect_place(nested["place"], 8, 1, 8);
+    const Value &link = nested["constructs"][0];
+    EXPECT_EQ(link["kind"].string(), "popup");
+    EXPECT_EQ(link["start_marker"].number(), 2);
+    expect_place(link["start"], 8, 1, 8);
+    EXPECT_EQ(link["end_marker"].number(), 31);
+    EXPECT_EQ(link["end_found"].string(), "found");
+    expect_place(link["end"], 12, 1, 12);
+    EXPECT_TRUE(link["line_break"].is_null());
+    const Value &font = nested["constructs"][1];
+    EXPECT_EQ(font["kind"].string(), "font");
+    EXPECT_EQ(font["font_number"].number(), 1);
+    expect_place(font["start"], 3, 1, 3);
+    expect_place(font["end"], 13, 1, 13);
+
+    // Position 8 is on the second line of this text, inside the link that
+    // the line break cuts: from there, its end is found.
+    const Value &across = doc["files"][1];
+    expect_place(across["place"], 8, 2, 1);
+    EXPECT_EQ(across["constructs"][0]["end_found"].string(), "found");
+    expect_place(across["constructs"][0]["end"], 12, 2, 5);
+
+    Value cut = json_of(run_tool({"at", "--format=json", "link-across-lines.topic", "3"}));
+    const Value &open = cut["files"][0]["constructs"][0];
+    EXPECT_EQ(open["end_found"].string(), "line break");
+    EXPECT_TRUE(open["end"].is_null());
+    expect_place(open["line_break"], 6, 1, 6);
+}
+
+TEST(Json, WidenGivesTheSelectionTheLibrarysValuesAndTheMarkersTakenIn)
+{
+    Outcome widened = run_tool({"widen", "--format=json", "after-link.topic", "bitmap", "3", "3"});
+    EXPECT_EQ(widened.status, 0);
+    Value doc = json_of(widened);
+    EXPECT_EQ(doc["command"].string(), "widen");
+    EXPECT_EQ(doc["kind"].string(), "bitmap");
+    expect_place(doc["selection"]["start"], 3, 1, 3);
+    EXPECT_TRUE(doc["widened"].boolean());
+    EXPECT_EQ(doc["result"].number(), 0);
+    EXPECT_EQ(doc["library"]["start"].number(), 1);
+    EXPECT_EQ(doc["library"]["end"].number(), 7);
+    expect_place(doc["first"], 2, 1, 2);
+    expect_place(doc["last"], 6, 1, 6);
+    EXPECT_EQ(doc["text"].string(), "link\x1f");
+    EXPECT_TRUE(doc["refusal"].is_null());
+    ASSERT_EQ(doc["takes_in"].array().size(), 1u);
+    EXPECT_EQ(doc["takes_in"][0]["marker"].number(), 31);
+    expect_place(doc["takes_in"][0]["place"], 6, 1, 6);
+
+    Outcome refused = run_tool({"widen", "--format=json", "lines.topic", "jump", "5", "12"});
+    EXPECT_EQ(refused.status, 1);
+    Value no = json_of(refused);
+    EXPECT_FALSE(no["widened"].boolean());
+    EXPECT_EQ(no["result"].number(), -8);
+    EXPECT_EQ(no["library"]["start"].number(), 4);
+    expect_place(no["refusal"]["place"], 9, 1, 9);
+    EXPECT_TRUE(no["first"].is_null());
+    EXPECT_TRUE(no["text"].is_null());
+}
+
+// Every byte value but NUL survives the trip through a JSON string, as does
+// a file name.
+TEST_F(Written, JsonShowGivesTheTextByteForByte)
+{
+    std::string text;
+    for (int b = 1; b < 256; ++b)
+        text += static_cast<char>(b);
+    // Windows takes neither control bytes nor quotes in file names.
+    std::string name = prefix_ + (launched() ? "plain.topic" : "\"quoted\\\xe9\x1b.topic");
+    write(name, text);
+    Outcome r = run({"show", "--format=json", name});
+    Value doc = json_of(r);
+    EXPECT_EQ(r.out.find_first_of("\x7f\x80\xff\x1b"), std::string::npos) << "JSON output is ASCII";
+    const Value &file = doc["files"][0];
+    EXPECT_EQ(file["file"].string(), name);
+    EXPECT_EQ(file["length"].number(), 255);
+    EXPECT_EQ(file["text"].string(), text);
+    EXPECT_EQ(file["notation"].string(), run({"show", name}).out);
+    const json_reader::Array &markers = file["markers"].array();
+    ASSERT_EQ(markers.size(), 10u);
+    const int codes[] = {1, 2, 3, 4, 5, 6, 7, 28, 29, 31};
+    for (std::size_t i = 0; i < markers.size(); ++i) {
+        EXPECT_EQ(markers[i]["marker"].number(), codes[i]);
+        EXPECT_EQ(markers[i]["opens"].boolean(), codes[i] < 8);
+        // The text holds a line feed at position 10: later markers are on
+        // line 2.
+        expect_place(markers[i]["place"], codes[i], codes[i] < 10 ? 1 : 2, codes[i] < 10 ? codes[i] : codes[i] - 10);
+    }
+    EXPECT_EQ(markers[0]["tag"].string(), "{1:jump>");
+}
+
+// ---------------------------------------------------------------------------
+// The manual page: it renders without warnings, and it names every command
+// and option that --help names.
+
+// The standard output and exit status of a shell command.
+Outcome read_command(const std::string &command)
+{
+    Outcome r;
+    if (FILE *pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        while (std::size_t got = std::fread(buffer, 1, sizeof buffer, pipe))
+            r.out.append(buffer, got);
+        int status = pclose(pipe);
+        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    return r;
+}
+
+// The manual page rendered as plain text, 80 columns wide, with the
+// warnings of its rendering in `err`.
+Outcome rendered_man_page()
+{
+    Outcome man;
+    std::string command = "MANWIDTH=80 MANPAGER=cat PAGER=cat LC_ALL=C man --warnings -l '" TAGWEFT_MAN_PAGE "'";
+    man.err = read_command(command + " 2>&1 >/dev/null").out;
+    command += " 2>/dev/null";
+    Outcome page = read_command(command);
+    man.out = page.out;
+    man.status = page.status;
+    return man;
+}
+
+bool have_man() { return std::system("command -v man >/dev/null 2>&1") == 0; }
+
+// Runs of white space as one space, so that line breaks of the rendering do
+// not matter.
+std::string words(const std::string &text)
+{
+    std::istringstream in(text);
+    std::string word, out;
+    while (in >> word)
+        out += (out.empty() ? "" : " ") + word;
+    return out;
+}
+
+// The command names in the overview's list, and each one's usage line and
+// options from its --help.
+struct HelpText {
+    std::string name;
+    std::string usage;                // without "usage: "
+    std::vector<std::string> options; // e.g. "-q, --quiet", "--format=FORMAT"
+};
+
+std::vector<HelpText> help_texts()
+{
+    std::vector<HelpText> found;
+    std::istringstream overview(run_tool({"--help"}).out);
+    std::string line;
+    bool in_list = false;
+    while (std::getline(overview, line)) {
+        if (line == "Commands:") {
+            in_list = true;
+        } else if (in_list && line.empty()) {
+            break;
+        } else if (in_list) {
+            std::istringstream fields(line);
+            HelpText h;
+            fields >> h.name;
+            found.push_back(h);
+        }
+    }
+    for (HelpText &h : found) {
+        std::istringstream help(run_tool({h.name, "--help"}).out);
+        std::getline(help, h.usage);
+        h.usage = h.usage.substr(std::string("usage: ").size());
+        bool in_options = false;
+        while (std::getline(help, line)) {
+            if (line == "Options:")
+                in_options = true;
+            else if (in_options && line.starts_with("  -"))
+                h.options.push_back(line.substr(2, line.find("  ", 2) - 2));
+        }
+    }
+    return found;
+}
+
+TEST(ManPage, Renders)
+{
+    if (!have_man())
+        GTEST_SKIP() << "man is not installed (install man-db and groff-base to check the manual page)";
+    Outcome man = rendered_man_page();
+    EXPECT_EQ(man.status, 0) << man.err;
+    EXPECT_EQ(man.err, "");
+    EXPECT_NE(man.out.find("NAME"), std::string::npos) << man.out;
+    std::istringstream lines(man.out);
+    std::string line;
+    while (std::getline(lines, line))
+        EXPECT_LE(line.size(), 80u) << line;
+}
+
+TEST(ManPage, AgreesWithHelp)
+{
+    if (!have_man())
+        GTEST_SKIP() << "man is not installed (install man-db and groff-base to check the manual page)";
+    std::string page = words(rendered_man_page().out);
+    std::vector<HelpText> commands = help_texts();
+    ASSERT_FALSE(commands.empty());
+    std::set<std::string> listed;
+    for (const HelpText &h : commands) {
+        SCOPED_TRACE(h.name);
+        listed.insert(h.name);
+        EXPECT_NE(page.find(words(h.usage)), std::string::npos) << "usage line missing: " << h.usage;
+        for (const std::string &option : h.options)
+            EXPECT_NE(page.find(option), std::string::npos) << "option missing: " << option;
+    }
+    // And the page describes no command that --help does not list: each
+    // command is a subsection headed by its name.
+    std::ifstream source(TAGWEFT_MAN_PAGE);
+    std::string line;
+    while (std::getline(source, line)) {
+        if (line.starts_with(".SS ")) {
+            EXPECT_TRUE(listed.count(line.substr(4))) << "the page describes " << line.substr(4);
+        }
+    }
+}
+
+// The README's usage lines are those of --help, one per command.
+TEST(Readme, UsageLinesMatchHelp)
+{
+    std::string readme = file_bytes(TAGWEFT_README);
+    for (const HelpText &h : help_texts())
+        EXPECT_NE(readme.find("\n    " + h.usage + "\n"), std::string::npos) << "README lacks: " << h.usage;
 }
 
 } // namespace

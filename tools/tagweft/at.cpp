@@ -1,68 +1,22 @@
 // tagweft at: the construct around a position, and where its markers are.
 #include <algorithm>
 #include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <tagweft.h>
 
 #include "command.hpp"
+#include "construct.hpp"
+#include "json.hpp"
 #include "markers.hpp"
 #include "topic.hpp"
 
 namespace tagweft_tool {
 
 namespace {
-
-// The first line break (10 or 13) at or after `from`.
-int line_break_from(const Topic &topic, std::int16_t from)
-{
-    int found = topic.length() + 1;
-    for (std::int16_t byte : {10, 13}) {
-        std::int16_t position = from;
-        if (FindNextMarker(topic.text(), &position, byte) != 0)
-            found = std::min<int>(found, position);
-    }
-    return found;
-}
-
-// Whether the marker 31 at `end` is the one that closes the start marker at
-// `start`. A 31 closes the most recently opened link or bitmap reference
-// still open, so the first 31 after `start` that outnumbers, with the 31s
-// before it, the link and bitmap starts between them is the partner.
-bool closes(const Topic &topic, int start, int end)
-{
-    const unsigned char *text = topic.text();
-    auto count = [text](int upto, std::int16_t code) { return MarkerCount(text, static_cast<std::int16_t>(upto), code); };
-    int ends = count(end, 31) - count(start, 31);
-    int starts = 0;
-    for (std::int16_t code : {1, 2, 4, 5, 6})
-        starts += count(end - 1, code) - count(start, code);
-    return ends > starts;
-}
-
-// Where the construct opened by marker `code` at position `start` ends,
-// searching from position `from`. MarkerFindEnd takes the first end marker of
-// the kind; a 31 that closes a construct nested inside is passed over.
-std::string describe_end(const Topic &topic, std::int16_t code, int start, std::int16_t from)
-{
-    std::int16_t kind = kind_of(code);
-    std::int16_t end_code = end_marker_of(kind);
-    std::string marker = "end marker " + std::to_string(end_code);
-    for (;;) {
-        std::int16_t end = from;
-        if (MarkerFindEnd(topic.text(), &end, &kind) == -10)
-            return "no " + marker + " before the line break at position " +
-                   std::to_string(line_break_from(topic, from));
-        // `end` is the position after the end marker, or length + 1 when
-        // the text ends first.
-        int found = end - 1;
-        if (found < from || topic.at(found) != end_code)
-            return "no " + marker + " (the text ends first)";
-        if (end_code != 31 || closes(topic, start, found))
-            return marker + " at position " + std::to_string(found);
-        from = end;
-    }
-}
 
 // The position of the nearest marker `code` at or before `position`.
 int find_start(const Topic &topic, std::int16_t code, std::int16_t position)
@@ -77,47 +31,134 @@ int find_start(const Topic &topic, std::int16_t code, std::int16_t position)
     return offset + 1; // it gives the 0-based offset
 }
 
-int at(const Invocation &inv)
-{
-    const std::string &file = inv.operands[0];
-    PositionArg arg = parse_position(file, "POSITION", inv.operands[1]);
-    Topic topic = Topic::load(file);
-    std::int16_t position = position_in(topic, arg);
+// A construct open at the position.
+struct Open {
+    const MarkerInfo *start_marker;
+    int start;
+    End end;
+    int font_number; // the font change's number in the text, 0 for others
+};
 
-    std::string where = "position " + std::to_string(position) + " (" + describe_place(topic, position) + ")";
+std::vector<Open> constructs_at(const Topic &topic, std::int16_t position)
+{
     std::int16_t text_type = 0;
     std::int16_t font_pos = 0;
     GetMarkers(topic.text(), position, &text_type, &font_pos);
-
-    std::string out;
+    std::vector<Open> found;
     if (const MarkerInfo *m = marker_info(text_type); m && m->opens) {
         int start = find_start(topic, text_type, position);
-        out += where + " is inside " + std::string(m->construct) + ": start marker " + std::to_string(text_type) +
-               " at position " + std::to_string(start) + ", " + describe_end(topic, text_type, start, position) +
-               '\n';
+        found.push_back({m, start, find_end(topic, text_type, start, position), 0});
     }
     if (font_pos > 0) {
         int start = find_start(topic, 3, position);
-        out += where + " is inside a font change (number " + std::to_string(font_pos) +
-               " in the text): start marker 3 at position " + std::to_string(start) + ", " +
-               describe_end(topic, 3, start, position) + '\n';
+        found.push_back({marker_info(3), start, find_end(topic, 3, start, position), font_pos});
     }
-    if (out.empty())
+    return found;
+}
+
+std::string describe_end(const End &end)
+{
+    std::string marker = "end marker " + std::to_string(end.code);
+    switch (end.kind) {
+    case End::Kind::found:
+        return marker + " at position " + std::to_string(end.position);
+    case End::Kind::line_break:
+        return "no " + marker + " before the line break at position " + std::to_string(end.position);
+    default:
+        return "no " + marker + " (the text ends first)";
+    }
+}
+
+std::string report(const Topic &topic, std::int16_t position, const std::vector<Open> &found)
+{
+    std::string where = describe_position(topic, position);
+    std::string out;
+    for (const Open &o : found) {
+        out += where + " is inside ";
+        if (o.font_number > 0)
+            out += "a font change (number " + std::to_string(o.font_number) + " in the text)";
+        else
+            out += o.start_marker->construct;
+        out += ": start marker " + std::to_string(o.start_marker->code) + " at position " +
+               std::to_string(o.start) + ", " + describe_end(o.end) + '\n';
+    }
+    if (found.empty())
         out = where + " is not inside any construct\n";
-    write_out(out);
-    return 0;
+    return out;
+}
+
+void place(Json &json, const Topic &topic, int position)
+{
+    Place p = topic.place(position);
+    json.place(position, p.line, p.column);
+}
+
+void report_json(Json &json, const Topic &topic, std::int16_t position, const std::vector<Open> &found)
+{
+    static constexpr std::string_view kEnds[] = {"found", "line break", "end of text"};
+    json.begin_object().key("file").string(topic.operand()).key("place");
+    place(json, topic, position);
+    json.key("constructs").begin_array();
+    for (const Open &o : found) {
+        json.begin_object();
+        json.key("kind").string(kind_name(o.start_marker->code));
+        json.key("construct").string(o.font_number > 0 ? "a font change" : o.start_marker->construct);
+        if (o.font_number > 0)
+            json.key("font_number").number(o.font_number);
+        json.key("start_marker").number(o.start_marker->code).key("start");
+        place(json, topic, o.start);
+        json.key("end_marker").number(o.end.code);
+        json.key("end_found").string(kEnds[static_cast<int>(o.end.kind)]);
+        json.key("end");
+        if (o.end.kind == End::Kind::found)
+            place(json, topic, o.end.position);
+        else
+            json.null();
+        json.key("line_break");
+        if (o.end.kind == End::Kind::line_break)
+            place(json, topic, o.end.position);
+        else
+            json.null();
+        json.end_object();
+    }
+    json.end_array().end_object();
+}
+
+int at(const Invocation &inv)
+{
+    // FILE... POSITION: the position is the last operand.
+    PositionArg arg = parse_position("POSITION", inv.operands.back());
+    std::span<const std::string> files(inv.operands.data(), inv.operands.size() - 1);
+    Json json;
+    json.begin_object().key("command").string("at").key("files").begin_array();
+    bool first = true;
+    int status = each_file(inv, files, inv.format == Format::json ? &json : nullptr, [&](const std::string &file) {
+        Topic topic = Topic::load(file);
+        std::int16_t position = position_in(topic, arg);
+        std::vector<Open> found = constructs_at(topic, position);
+        if (inv.format == Format::json) {
+            report_json(json, topic, position, found);
+        } else {
+            write_out((files.size() > 1 ? file_header(topic.name(), first) : "") + report(topic, position, found));
+            first = false;
+        }
+        return 0;
+    });
+    if (inv.format == Format::json)
+        write_out(json.end_array().end_object().text());
+    return status;
 }
 
 } // namespace
 
 const Command at_command{
     "at",
-    "FILE POSITION",
+    "FILE... POSITION",
     "tell which construct encloses a position",
-    R"(Tells which construct encloses POSITION in the topic text in FILE, and at
-which positions its start and end markers are. POSITION counts bytes from 1;
-the position after the last byte (the text's length + 1) names the end of the
-text.
+    R"(Tells which construct encloses POSITION in the topic text in each FILE, and
+at which positions its start and end markers are. POSITION counts bytes from
+1; the position after the last byte (the text's length + 1) names the end of
+the text. A FILE of - is standard input.
 
 The construct is the innermost link, bitmap reference or indented passage open
 at the position, as the library's GetMarkers finds it (the byte at the
@@ -126,14 +167,19 @@ marker is not), and the font change in effect there, each on a line of its
 own. Its start marker is the nearest marker of its code at or before the
 position; its end marker the first one after the position that closes it.
 A construct that is not closed says where its search ended: at the end of the
-text, or for a link at a line break.
+text, or for a link at a line break. Given several files, 'at' puts a line
+"==> FILE <==" before each file's report, as head does.
+
+Exit status: 0 when every file was read, 2 when a file cannot be read or
+the position is not in it (the other files are still reported).
 
 Options:
-  -h, --help    show this help
+  --format=FORMAT  text (the default) or json (see the README for the schema)
+  -h, --help       show this help
 )",
-    false,
+    kFormat,
     2,
-    2,
+    -1,
     at,
 };
 

@@ -8,14 +8,59 @@
 #include <string>
 #include <string_view>
 
+#include <tagweft.h>
+
 #include "command.hpp"
+#include "json.hpp"
+#include "render.hpp"
 #include "topic.hpp"
+
+#ifndef TAGWEFT_TOOL_VERSION
+#error "TAGWEFT_TOOL_VERSION must name the tool's version"
+#endif
 
 namespace tagweft_tool {
 
 namespace {
 
-const Command *const kCommands[] = {&show_command, &check_command, &strip_command, &at_command, &widen_command};
+const Command *const kCommands[] = {&show_command, &check_command, &strip_command,
+                                    &pack_command, &at_command,    &widen_command};
+
+#define TAGWEFT_TEXT(x) #x
+#define TAGWEFT_NUMBER_TEXT(x) TAGWEFT_TEXT(x)
+
+constexpr std::string_view kVersion =
+    "tagweft " TAGWEFT_TOOL_VERSION "\n"
+    "built against the tagweft library " TAGWEFT_NUMBER_TEXT(TAGWEFT_VERSION_MAJOR) "." TAGWEFT_NUMBER_TEXT(
+        TAGWEFT_VERSION_MINOR) "." TAGWEFT_NUMBER_TEXT(TAGWEFT_VERSION_PATCH) "\n";
+
+constexpr std::string_view kNotation = R"(The tag notation: what 'tagweft show' prints and 'tagweft pack' reads.
+
+Text stands for itself, byte for byte, except for these:
+
+  {1:jump>  {2:popup>  {3:font>  {4:bitmap1>  {5:bitmap2>  {6:bitmap3>
+  {7:indent>  <28:end font}  <29:end indent}  <31:end link|bitmap}
+                the markers 1 to 7, 28, 29 and 31, each written exactly so
+  a line break  a carriage return and line feed (CR LF), the line break of
+                topic text; the notation's own line ends may be LF or CR LF
+  \n            a line feed on its own; a line break right after it is
+                layout and stands for nothing
+  \r            a carriage return on its own
+  \t            a tab
+  \\ \{ \}      a backslash, an opening and a closing brace
+  \xHH          the byte of hex value HH (not 00), e.g. \x1e or \xe9
+
+An unescaped '{' always begins a start tag and an unescaped '}' always ends an
+end tag; a '<' that begins no end tag is text. The line break that ends the
+notation's last line is layout, so a text that ends with CR LF ends with an
+empty line. Colour sequences (ESC [ ... m), which 'show --color' adds, are
+passed over, as is a UTF-8 byte order mark at the start. 'show' escapes every
+other byte below 32 or above 126 as \xHH; 'pack' also takes such bytes
+written raw.
+
+For every text, 'tagweft show --color=never' then 'tagweft pack' gives back
+the same bytes.
+)";
 
 const Command *command_named(std::string_view name)
 {
@@ -28,6 +73,8 @@ const Command *command_named(std::string_view name)
 std::string overview()
 {
     std::string text = R"(usage: tagweft COMMAND [OPTION...] OPERAND...
+       tagweft --help | --version
+       tagweft help [COMMAND | notation]
 
 Shows what the markers in topic text do: files of raw bytes, as a host keeps
 them, in which single control bytes open and close links (1 jump, 2 pop-up),
@@ -42,27 +89,45 @@ Commands:
         text += head + std::string(c->summary) + '\n';
     }
     text += R"(
-Positions count bytes from 1; the text's length + 1 names its end. A text may
-be at most 32766 bytes long and hold no NUL byte.
+A FILE of - is standard input. Positions count bytes from 1; the text's
+length + 1 names its end. A text may be at most 32766 bytes long and hold no
+NUL byte.
 
-Run 'tagweft COMMAND --help' for a command's options and output. Exit status:
-0 on success, 1 when 'check' finds a marker out of balance or 'widen' is
-refused, 2 on bad input or a usage error.
+Run 'tagweft COMMAND --help' for a command's options and output, and
+'tagweft help notation' for the notation of show and pack. Exit status: 0 on
+success, 1 when 'check' finds an error or 'widen' is refused, 2 on bad input
+or a usage error.
+
+Options:
+  -h, --help    show this help
+  --version     show the tool's version and the library version it was
+                built against
 )";
     return text;
 }
 
-std::string command_help(const Command &c)
+std::string usage_line(const Command &c)
 {
     std::string usage = "usage: tagweft " + std::string(c.name) + " ";
-    if (c.takes_color)
+    if (c.options & kQuiet)
+        usage += "[-q] ";
+    if (c.options & kStrict)
+        usage += "[--strict] ";
+    if (c.options & kRaw)
+        usage += "[--raw] ";
+    if (c.options & kColor)
         usage += "[--color=WHEN] ";
-    return usage + std::string(c.operands) + "\n\n" + std::string(c.help);
+    if (c.options & kFormat)
+        usage += "[--format=FORMAT] ";
+    return usage + std::string(c.operands);
 }
 
+std::string command_help(const Command &c) { return usage_line(c) + "\n\n" + std::string(c.help); }
+
 // Parses the command's options and operands; "--" ends the options, and an
-// argument such as "-3" is an operand (a position out of range), not an option.
-// Returns false when --help was asked for.
+// argument such as "-3" is an operand (a position out of range), not an
+// option, as is "-" (standard input). Returns false when --help was asked
+// for.
 bool parse(const Command &c, std::span<char *const> args, Invocation &inv)
 {
     std::string see = " (see 'tagweft " + std::string(c.name) + " --help')";
@@ -75,7 +140,7 @@ bool parse(const Command &c, std::span<char *const> args, Invocation &inv)
             options_done = true;
         } else if (arg == "--help" || arg == "-h") {
             return false;
-        } else if (c.takes_color && (arg == "--color" || arg.starts_with("--color="))) {
+        } else if ((c.options & kColor) && (arg == "--color" || arg.starts_with("--color="))) {
             std::string_view when = arg == "--color" ? "always" : arg.substr(8);
             if (when == "auto")
                 inv.color = ColorWhen::automatic;
@@ -84,20 +149,35 @@ bool parse(const Command &c, std::span<char *const> args, Invocation &inv)
             else if (when == "never")
                 inv.color = ColorWhen::never;
             else
-                throw Failure(std::string(c.name) + ": --color takes auto, always or never, not '" +
-                              std::string(when) + "'" + see);
+                throw Failure("--color takes auto, always or never, not '" + escape_bytes(when) + "'" + see);
+        } else if ((c.options & kFormat) && arg.starts_with("--format=")) {
+            std::string_view format = arg.substr(9);
+            if (format == "text")
+                inv.format = Format::text;
+            else if (format == "json")
+                inv.format = Format::json;
+            else
+                throw Failure("--format takes text or json, not '" + escape_bytes(format) + "'" + see);
+        } else if ((c.options & kQuiet) && (arg == "--quiet" || arg == "-q")) {
+            inv.quiet = true;
+        } else if ((c.options & kStrict) && arg == "--strict") {
+            inv.strict = true;
+        } else if ((c.options & kRaw) && arg == "--raw") {
+            inv.raw = true;
         } else {
-            throw Failure(std::string(c.name) + ": unknown option '" + std::string(arg) + "'" + see);
+            throw Failure("unknown option '" + escape_bytes(arg) + "'" + see);
         }
     }
     int count = static_cast<int>(inv.operands.size());
     if (count < c.min_operands || (c.max_operands >= 0 && count > c.max_operands))
-        throw Failure(std::string(c.name) + ": expects " + std::string(c.operands) + ", got " +
-                      std::to_string(count) + (count == 1 ? " operand" : " operands") + see);
+        throw Failure("expects " + std::string(c.operands) + ", got " + std::to_string(count) +
+                      (count == 1 ? " operand" : " operands") + see);
+    if (std::count(inv.operands.begin(), inv.operands.end(), kStandardInput) > 1)
+        throw Failure("standard input (-) can be read only once" + see);
     return true;
 }
 
-int run(std::span<char *const> args)
+int run(std::span<char *const> args, std::string_view &command)
 {
     if (args.empty())
         throw Failure("no command given (see 'tagweft --help')");
@@ -106,18 +186,32 @@ int run(std::span<char *const> args)
         write_out(overview());
         return 0;
     }
-    if (name == "help") { // tagweft help [COMMAND]
-        const Command *c = args.size() > 1 ? command_named(args[1]) : nullptr;
-        write_out(c ? command_help(*c) : overview());
+    if (name == "--version") {
+        write_out(kVersion);
+        return 0;
+    }
+    if (name == "help") { // tagweft help [COMMAND | notation]
+        std::string_view topic = args.size() > 1 ? std::string_view(args[1]) : "";
+        const Command *c = command_named(topic);
+        if (c)
+            write_out(command_help(*c));
+        else if (topic == "notation")
+            write_out(kNotation);
+        else if (topic.empty())
+            write_out(overview());
+        else
+            throw Failure("help: no help on '" + escape_bytes(topic) + "' (see 'tagweft --help')");
         return 0;
     }
     const Command *c = command_named(name);
     if (!c) {
         if (name.starts_with("-"))
-            throw Failure("unknown option '" + std::string(name) + "' (see 'tagweft --help')");
-        throw Failure("unknown command '" + std::string(name) + "' (see 'tagweft --help')");
+            throw Failure("unknown option '" + escape_bytes(name) + "' (see 'tagweft --help')");
+        throw Failure("unknown command '" + escape_bytes(name) + "' (see 'tagweft --help')");
     }
+    command = c->name;
     Invocation inv;
+    inv.command = c->name;
     if (!parse(*c, args.subspan(1), inv)) {
         write_out(command_help(*c));
         return 0;
@@ -127,10 +221,34 @@ int run(std::span<char *const> args)
 
 } // namespace
 
-void write_out(std::string_view bytes)
+void report_failure(std::string_view command, const std::string &message)
 {
-    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+    std::fflush(stdout);
+    std::string line = "tagweft: ";
+    if (!command.empty())
+        line += std::string(command) + ": ";
+    line += message + '\n';
+    std::fputs(line.c_str(), stderr);
 }
+
+int each_file(const Invocation &inv, std::span<const std::string> files, Json *json,
+              const std::function<int(const std::string &file)> &each)
+{
+    int status = 0;
+    for (const std::string &file : files) {
+        try {
+            status = std::max(status, each(file));
+        } catch (const Failure &failure) {
+            report_failure(inv.command, failure.what());
+            if (json)
+                json->begin_object().key("file").string(file).key("failure").string(failure.what()).end_object();
+            status = 2;
+        }
+    }
+    return status;
+}
+
+std::string file_header(const std::string &name, bool first) { return (first ? "" : "\n") + ("==> " + name + " <==\n"); }
 
 } // namespace tagweft_tool
 
@@ -138,15 +256,15 @@ int main(int argc, char **argv)
 {
     using namespace tagweft_tool;
     int status;
+    std::string_view command;
     try {
-        status = run(std::span<char *const>(argv + 1, static_cast<std::size_t>(argc > 0 ? argc - 1 : 0)));
+        status = run(std::span<char *const>(argv + 1, static_cast<std::size_t>(argc > 0 ? argc - 1 : 0)), command);
     } catch (const Failure &failure) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "tagweft: %s\n", failure.what());
+        report_failure(command, failure.what());
         status = 2;
     }
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        std::fprintf(stderr, "tagweft: cannot write the output: %s\n", std::strerror(errno));
+        report_failure(command, std::string("cannot write the output: ") + std::strerror(errno));
         return 2;
     }
     return status;

@@ -1,10 +1,11 @@
 // What the tool says about each marker code: the tag that `show` prints, the
 // words that `check` and `at` use. The codes and their pairs are those of the
-// public header; the library itself is asked wherever a marker has to be
-// found, paired or counted.
+// public header; the library itself is asked wherever a construct has to be
+// paired, bounded or counted.
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace tagweft_tool {
@@ -37,6 +38,38 @@ constexpr const MarkerInfo *marker_info(int byte)
         if (m.code == byte)
             return &m;
     return nullptr;
+}
+
+// The name of a start marker's kind, as 'widen' takes it and JSON reports
+// it: jump, popup, bitmap, font or indent.
+constexpr std::string_view kind_name(std::int16_t start_code)
+{
+    switch (start_code) {
+    case 1:
+        return "jump";
+    case 2:
+        return "popup";
+    case 3:
+        return "font";
+    case 7:
+        return "indent";
+    default:
+        return "bitmap";
+    }
+}
+
+// The tag that stands for the marker in the notation: {CODE:NAME> for a
+// start marker, <CODE:NAME} for an end marker.
+inline std::string tag_of(const MarkerInfo &m)
+{
+    return (m.opens ? "{" : "<") + std::to_string(m.code) + ':' + std::string(m.tag) + (m.opens ? ">" : "}");
+}
+
+// "marker CODE (what it is)", as 'check' and 'widen' name a marker.
+inline std::string marker_words_of(int code)
+{
+    const MarkerInfo *m = marker_info(code);
+    return "marker " + std::to_string(code) + " (" + std::string(m ? m->description : "no marker") + ")";
 }
 
 // A start marker's kind, as MarkerFindEnd takes it: the bitmap variants

@@ -1,12 +1,7 @@
 #include "render.hpp"
 
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
 #include <string_view>
-#include <unistd.h>
-
-#include <tagweft.h>
 
 #include "markers.hpp"
 
@@ -42,6 +37,13 @@ std::string_view tag_color(int code)
     }
 }
 
+// A byte as \xHH, with lower-case hex digits.
+std::string hex_escape(unsigned char b)
+{
+    static constexpr char kHex[] = "0123456789abcdef";
+    return {'\\', 'x', kHex[b >> 4], kHex[b & 15]};
+}
+
 void append_escape(std::string &out, std::string_view escape, bool color)
 {
     if (color)
@@ -51,17 +53,25 @@ void append_escape(std::string &out, std::string_view escape, bool color)
         out += kReset;
 }
 
-// The bytes at indices [from, to) of `bytes`, none of them a marker.
-void append_plain(std::string &out, const std::string &bytes, std::size_t from, std::size_t to, bool color)
+void append_tag(std::string &out, int code, bool color);
+
+// The markers are the ten bytes the public header names; the text is read
+// once, so that a text dense with markers takes no longer per byte.
+void append_bytes(std::string &out, const std::string &bytes, bool color)
 {
-    static constexpr char kHex[] = "0123456789abcdef";
-    for (std::size_t i = from; i < to; ++i) {
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
         unsigned char b = static_cast<unsigned char>(bytes[i]);
-        if (b == '\n') {
+        if (marker_info(b)) {
+            append_tag(out, b, color);
+        } else if (b == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
+            out += '\n'; // CR LF, the line break of topic text
+            ++i;
+        } else if (b == '\n') {
+            // A line feed on its own is no line break to the library; it is
+            // shown as an escape, and the line break after it is layout.
+            append_escape(out, "\\n", color);
             out += '\n';
         } else if (b == '\r') {
-            if (i + 1 < bytes.size() && bytes[i + 1] == '\n')
-                continue; // the line feed makes the line break
             append_escape(out, "\\r", color);
         } else if (b == '\t') {
             append_escape(out, "\\t", color);
@@ -69,8 +79,7 @@ void append_plain(std::string &out, const std::string &bytes, std::size_t from, 
             out += '\\';
             out += static_cast<char>(b);
         } else if (b < 32 || b > 126) {
-            const char escape[] = {'\\', 'x', kHex[b >> 4], kHex[b & 15]};
-            append_escape(out, std::string_view(escape, sizeof escape), color);
+            append_escape(out, hex_escape(b), color);
         } else {
             out += static_cast<char>(b);
         }
@@ -82,49 +91,42 @@ void append_tag(std::string &out, int code, bool color)
     const MarkerInfo *m = marker_info(code);
     if (color)
         out += tag_color(code);
-    out += m->opens ? "{" : "<";
-    out += std::to_string(code);
-    out += ':';
-    out += m->tag;
-    out += m->opens ? ">" : "}";
+    out += tag_of(*m);
     if (color)
         out += kReset;
 }
 
 } // namespace
 
-bool use_color(ColorWhen when)
-{
-    if (when != ColorWhen::automatic)
-        return when == ColorWhen::always;
-    const char *no_color = std::getenv("NO_COLOR");
-    if (no_color && *no_color)
-        return false;
-    const char *term = std::getenv("TERM");
-    if (term && std::strcmp(term, "dumb") == 0)
-        return false;
-    return isatty(STDOUT_FILENO) == 1;
-}
-
 std::string render(const std::string &bytes, bool color)
 {
-    // The library finds the markers, so that the tags show exactly the bytes
-    // it takes for markers.
-    const auto *text = reinterpret_cast<const unsigned char *>(bytes.c_str());
-    const auto length = static_cast<std::int16_t>(bytes.size());
     std::string out;
-    std::int16_t position = 1;
-    while (position <= length) {
-        std::int16_t next = position;
-        std::int16_t marker = FindNextMarker(text, &next, -1);
-        append_plain(out, bytes, static_cast<std::size_t>(position - 1), static_cast<std::size_t>(next - 1), color);
-        if (marker == 0)
-            break;
-        if (marker_info(marker))
-            append_tag(out, marker, color);
-        else // not one of the ten markers: shown as the byte it is
-            append_plain(out, bytes, static_cast<std::size_t>(next - 1), static_cast<std::size_t>(next), color);
-        position = static_cast<std::int16_t>(next + 1);
+    append_bytes(out, bytes, color);
+    return out;
+}
+
+std::string notation(const std::string &bytes, bool color)
+{
+    // The line break that ends the last line of the notation is layout: a
+    // text that ends with CR LF shows an empty last line.
+    std::string out = render(bytes, color);
+    if (!bytes.empty())
+        out += '\n';
+    return out;
+}
+
+std::string escape_bytes(std::string_view bytes)
+{
+    std::string out;
+    for (char c : bytes) {
+        auto b = static_cast<unsigned char>(c);
+        if (b == '\\') {
+            out += "\\\\";
+        } else if (b < 32 || b > 126) {
+            out += hex_escape(b);
+        } else {
+            out += c;
+        }
     }
     return out;
 }

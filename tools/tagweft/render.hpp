@@ -1,24 +1,45 @@
-// Topic text made readable: markers as tags, odd bytes as escapes.
+// Topic text made readable, and read back: the tag notation that 'show'
+// prints and 'pack' reads.
 #pragma once
 
 #include <string>
-
-#include "command.hpp"
+#include <string_view>
 
 namespace tagweft_tool {
-
-// Whether output to standard output is coloured: always, never, or (auto)
-// when it is a terminal and neither NO_COLOR is set nor TERM is "dumb".
-bool use_color(ColorWhen when);
 
 // The bytes rendered for reading:
 //   - a start marker as {CODE:NAME> and an end marker as <CODE:NAME}, e.g.
 //     {1:jump>Intro<31:end link|bitmap};
-//   - a line feed, or a carriage return and line feed, as a line break;
-//   - a tab as \t, a carriage return on its own as \r, a backslash and the
-//     braces as \\, \{ and \}, so that every unescaped brace belongs to a tag;
+//   - a carriage return and line feed, the line break of topic text, as a
+//     line break;
+//   - a tab as \t, a carriage return on its own as \r, a line feed on its
+//     own as \n followed by a line break, a backslash and the braces as \\,
+//     \{ and \}, so that every unescaped brace belongs to a tag;
 //   - every other byte below 32 or above 126 as \xHH.
 // With colour, tags and escapes are set off by ANSI colours.
 std::string render(const std::string &bytes, bool color);
+
+// What 'show' prints for a whole text: the rendered text and, unless the
+// text is empty, a line break that ends the last line.
+std::string notation(const std::string &bytes, bool color);
+
+// Bytes as messages show them: a backslash as \\ and every byte below 32 or
+// above 126 as \xHH, so that no control byte reaches the terminal.
+std::string escape_bytes(std::string_view bytes);
+
+// The result of reading tag notation back into raw bytes.
+struct Packed {
+    std::string bytes; // the text, when `expected` is empty
+    // Where the notation went wrong, 1-based, lines counted at each line
+    // feed and columns in bytes, and what was expected there.
+    int line = 0;
+    int column = 0;
+    std::string expected;
+    bool ok() const { return expected.empty(); }
+};
+
+// Reads the notation that notation() writes, coloured or not: for every
+// string x of bytes without NUL, pack(notation(x, c)).bytes == x.
+Packed pack(std::string_view notation);
 
 } // namespace tagweft_tool

@@ -1,4 +1,5 @@
-// A topic text read from a file, and the positions the commands take.
+// A topic text read from a file or standard input, and the positions the
+// commands take.
 #pragma once
 
 #include <cstdint>
@@ -13,8 +14,12 @@ namespace tagweft_tool {
 // library's 16-bit signed integers.
 inline constexpr int kLongestText = 32766;
 
+// The operand that names standard input.
+inline constexpr std::string_view kStandardInput = "-";
+
 // A problem with the input or the command line. The message is one line,
-// without the program's name; the command ends with exit status 2.
+// without the program's or the command's name, with every file name and
+// operand in it already escaped; the command ends with exit status 2.
 class Failure : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -25,12 +30,23 @@ struct Place {
     int column; // from 1, in bytes within the line
 };
 
+// The bytes of a file, or of standard input for "-", read as raw bytes.
+// Throws Failure when it cannot be read or holds more than `limit` bytes;
+// `too_long` says why that is too many.
+std::string read_input(const std::string &operand, std::size_t limit, std::string_view too_long);
+
+// An operand as messages show it: escaped as 'show' escapes text, so that no
+// control byte reaches the terminal; standard input as "(standard input)".
+std::string display_name(std::string_view operand);
+
 class Topic {
 public:
-    // Reads the file as raw bytes. Throws Failure when it cannot be read,
-    // holds a NUL byte or is longer than kLongestText.
-    static Topic load(const std::string &path);
+    // Reads the file as raw bytes ("-": standard input). Throws Failure when
+    // it cannot be read, holds a NUL byte or is longer than kLongestText.
+    static Topic load(const std::string &operand);
 
+    // The operand as given, and as messages show it.
+    const std::string &operand() const { return operand_; }
     const std::string &name() const { return name_; }
     // The text with its terminator, as the library takes it.
     const unsigned char *text() const { return bytes_.data(); }
@@ -45,6 +61,7 @@ public:
 private:
     static Place place_in(const unsigned char *bytes, int position);
 
+    std::string operand_;
     std::string name_;
     std::vector<unsigned char> bytes_; // the text and its terminator
 };
@@ -56,9 +73,8 @@ struct PositionArg {
     long long value; // saturated far beyond every text when too long to hold
 };
 
-// Throws Failure, naming the file and the operand, when `text` is not a
-// decimal number.
-PositionArg parse_position(std::string_view file, std::string_view what, std::string_view text);
+// Throws Failure, naming the operand, when `text` is not a decimal number.
+PositionArg parse_position(std::string_view what, std::string_view text);
 
 // The operand as a position in the topic: 1 to length + 1. Throws Failure
 // when it lies outside.
@@ -66,5 +82,8 @@ std::int16_t position_in(const Topic &topic, const PositionArg &arg);
 
 // "line L, column C" of a position.
 std::string describe_place(const Topic &topic, int position);
+
+// "position P (line L, column C)".
+std::string describe_position(const Topic &topic, int position);
 
 } // namespace tagweft_tool
