@@ -107,7 +107,7 @@ inline int find_last_substring(const byte *text, int n, const byte *pattern, int
     if (m > n)
         return -1;
     if (m == 1)
-        return find_last(text, 0, n, ByteSet::of(pattern[0]));
+        return find_last_byte(text, 0, n, pattern[0]);
 
     const Reversed x{pattern + m - 1}, y{text + n - 1};
 
@@ -136,7 +136,6 @@ inline int find_last_substring(const byte *text, int n, const byte *pattern, int
     for (int i = 1; i < m; ++i)
         if (kRarity[x[i]] > kRarity[x[d]])
             d = i;
-    const ByteSet rare = ByteSet::of(x[d]);
     const int lowest = m - 1 - d; // the text index of that byte in the last window
 
     int j = 0, memory = 0;
@@ -144,7 +143,7 @@ inline int find_last_substring(const byte *text, int n, const byte *pattern, int
         if (memory == 0 && y[j + d] != x[d]) {
             // Window j cannot match: on to the first later one that can,
             // the last byte before text[n - 1 - j - d] equal to x[d].
-            const int r = find_last(text, lowest, n - j - d - 1, rare);
+            const int r = find_last_byte(text, lowest, n - j - d - 1, x[d]);
             if (r < lowest)
                 return -1;
             j = n - 1 - d - r;

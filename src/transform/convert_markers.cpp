@@ -22,7 +22,7 @@ extern "C" int16_t TAGWEFT_CALL ConvertMarkers(unsigned char *strng, int16_t Whi
     const int n = text_length(strng);
 
     // The WhichMarker-th start byte.
-    const int i = find_nth(strng, 0, n, ByteSet::of(S), WhichMarker);
+    const int i = find_nth_byte(strng, 0, n, S, WhichMarker);
     if (i == n)
         return -1;
 

@@ -9,7 +9,7 @@
 // lookup, a 16-entry table indexed by each lane's low nibble, exist),
 // load/store (unaligned), set1, zero, ones, sub, add, min_u8 (unsigned), eq,
 // gt (signed), bit_or, bit_and, bit_andnot(a, b) = ~a & b, bit_xor, bits
-// (one bit per byte lane, lane 0 lowest), sum_bytes (the sum of the unsigned
+// (one bit per byte lane, lane 0 lowest), shift_right_4 (of 16-bit lanes), sum_bytes (the sum of the unsigned
 // byte lanes), prefix_sums and suffix_sums (of signed byte lanes, from lane 0
 // up and from the last lane down), and first_lane and last_lane (as signed
 // bytes).
@@ -67,6 +67,7 @@ struct Sse2 {
     static reg bit_andnot(reg a, reg b) { return _mm_andnot_si128(a, b); }
     static reg bit_xor(reg a, reg b) { return _mm_xor_si128(a, b); }
     static std::uint32_t bits(reg m) { return static_cast<std::uint32_t>(_mm_movemask_epi8(m)); }
+    static reg shift_right_4(reg v) { return _mm_srli_epi16(v, 4); } // in each 16-bit lane
     static std::uint64_t sum_bytes(reg v)
     {
         const __m128i sums = _mm_sad_epu8(v, _mm_setzero_si128());
@@ -130,37 +131,6 @@ struct Matcher {
     typename V::reg lo[N == 0 ? 1 : N], span[N == 0 ? 1 : N];
 };
 
-// Calls f with the Matcher for the set's ranges.
-template <class V, class F>
-auto with_matcher(const ByteSet &set, F &&f)
-{
-    const ByteRanges &r = set.ranges();
-    if (r.complement) {
-        switch (r.count) {
-        case 1:
-            return f(Matcher<V, 1, true>(r));
-        case 2:
-            return f(Matcher<V, 2, true>(r));
-        case 3:
-            return f(Matcher<V, 3, true>(r));
-        default:
-            return f(Matcher<V, 4, true>(r));
-        }
-    }
-    switch (r.count) {
-    case 1:
-        if (r.span[0] == 0)
-            return f(Matcher<V, 0, false>(r));
-        return f(Matcher<V, 1, false>(r));
-    case 2:
-        return f(Matcher<V, 2, false>(r));
-    case 3:
-        return f(Matcher<V, 3, false>(r));
-    default:
-        return f(Matcher<V, 4, false>(r));
-    }
-}
-
 // A Matcher for sets whose ranges are only known at run time, for the kernels
 // that test several sets at once: one instantiation serves every set.
 template <class V>
@@ -184,15 +154,107 @@ struct AnyMatcher {
         return V::bit_xor(m, flip);
     }
 
+    std::uint32_t bits(const byte *p) const { return V::bits(match(V::load(p))); }
+
     int count;
     typename V::reg lo[ByteRanges::kMax], span[ByteRanges::kMax], flip;
 };
 
+// The matcher of one value known only at run time.
 template <class V>
-int find_first(const byte *s, int from, int to, const ByteSet &set)
+struct ByteMatcher {
+    explicit ByteMatcher(OneByte b) : value(V::set1(b.value)) {}
+    typename V::reg match(typename V::reg v) const { return V::eq(v, value); }
+    std::uint32_t bits(const byte *p) const { return V::bits(match(V::load(p))); }
+    typename V::reg value;
+};
+
+// Any set, by its nibble tables (NibbleTables), with a byte shuffle: the
+// low and the high nibble of each byte look up a table each, and the byte
+// is a member where the two entries share a bit.
+template <class V, int Pairs>
+struct NibbleMatcher {
+    explicit NibbleMatcher(const NibbleTables &t)
+    {
+        for (int k = 0; k < Pairs; ++k) {
+            low[k] = V::table16(reinterpret_cast<const std::int8_t *>(t.low[k].data()));
+            high[k] = V::table16(reinterpret_cast<const std::int8_t *>(t.high[k].data()));
+        }
+    }
+
+    typename V::reg match(typename V::reg v) const
+    {
+        const typename V::reg nibble = V::set1(0x0F);
+        const typename V::reg lo = V::bit_and(v, nibble), hi = V::bit_and(V::shift_right_4(v), nibble);
+        typename V::reg shared = V::bit_and(V::lookup(low[0], lo), V::lookup(high[0], hi));
+        if constexpr (Pairs == 2)
+            shared = V::bit_or(shared, V::bit_and(V::lookup(low[1], lo), V::lookup(high[1], hi)));
+        return V::bit_xor(V::eq(shared, V::zero()), V::ones());
+    }
+
+    std::uint32_t bits(const byte *p) const { return V::bits(match(V::load(p))); }
+
+    typename V::reg low[Pairs], high[Pairs];
+};
+
+// Whether V can test the set a register at a time: every set with a byte
+// shuffle, otherwise the sets with ranges.
+template <class V>
+bool can_match(const ByteSet &set)
+{
+    return V::kHasShuffle || set.ranges().count > 0;
+}
+template <class V>
+bool can_match(OneByte)
+{
+    return true;
+}
+
+// Calls f with the matcher for the set (can_match must hold): its ranges
+// when they are few, otherwise its nibble tables, or without a byte shuffle
+// its ranges however many.
+template <class V, class F>
+auto with_matcher(const ByteSet &set, F &&f)
+{
+    const ByteRanges &r = set.ranges();
+    if (r.count == 1 && !r.complement && r.span[0] == 0)
+        return f(Matcher<V, 0, false>(r));
+    switch (r.count < 0 ? 0 : r.count * (r.complement ? -1 : 1)) {
+    case 1:
+        return f(Matcher<V, 1, false>(r));
+    case 2:
+        return f(Matcher<V, 2, false>(r));
+    case 3:
+        return f(Matcher<V, 3, false>(r));
+    case -1:
+        return f(Matcher<V, 1, true>(r));
+    case -2:
+        return f(Matcher<V, 2, true>(r));
+    case -3:
+        return f(Matcher<V, 3, true>(r));
+    default:
+        break;
+    }
+    if constexpr (V::kHasShuffle) {
+        if (set.nibbles().pairs == 1)
+            return f(NibbleMatcher<V, 1>(set.nibbles()));
+        return f(NibbleMatcher<V, 2>(set.nibbles()));
+    } else {
+        return f(AnyMatcher<V>(r));
+    }
+}
+
+template <class V, class F>
+auto with_matcher(OneByte b, F &&f)
+{
+    return f(ByteMatcher<V>(b));
+}
+
+template <class V, class Set>
+int find_first(const byte *s, int from, int to, const Set &set)
 {
     constexpr int W = V::kWidth;
-    if (to - from < W)
+    if (to - from < W || !can_match<V>(set))
         return scalar::find_first(s, from, to, set);
     return with_matcher<V>(set, [&](const auto &m) {
         int i = from;
@@ -217,11 +279,11 @@ int find_first(const byte *s, int from, int to, const ByteSet &set)
     });
 }
 
-template <class V>
-int find_last(const byte *s, int from, int to, const ByteSet &set)
+template <class V, class Set>
+int find_last(const byte *s, int from, int to, const Set &set)
 {
     constexpr int W = V::kWidth;
-    if (to - from < W)
+    if (to - from < W || !can_match<V>(set))
         return scalar::find_last(s, from, to, set);
     return with_matcher<V>(set, [&](const auto &m) {
         int i = to;
@@ -243,11 +305,11 @@ int find_last(const byte *s, int from, int to, const ByteSet &set)
     });
 }
 
-template <class V>
-int count_in(const byte *s, int from, int to, const ByteSet &set)
+template <class V, class Set>
+int count_in(const byte *s, int from, int to, const Set &set)
 {
     constexpr int W = V::kWidth;
-    if (to - from < W)
+    if (to - from < W || !can_match<V>(set))
         return scalar::count_in(s, from, to, set);
     return with_matcher<V>(set, [&](const auto &m) {
         // Each matching lane subtracts -1 from its byte counter. Two sets of
@@ -276,8 +338,8 @@ int count_in(const byte *s, int from, int to, const ByteSet &set)
 }
 
 // The index of the n-th member (n from 1) in [from, to), or `to`.
-template <class V>
-int find_nth(const byte *s, int from, int to, const ByteSet &set, int n)
+template <class V, class Set>
+int find_nth(const byte *s, int from, int to, const Set &set, int n)
 {
     constexpr int W = V::kWidth;
     auto nth_bit = [](std::uint32_t b, int k) { // the k-th set bit, k from 1
@@ -285,7 +347,7 @@ int find_nth(const byte *s, int from, int to, const ByteSet &set, int n)
             b &= b - 1;
         return lowest_bit(b);
     };
-    if (n < 1 || to - from < W)
+    if (n < 1 || to - from < W || !can_match<V>(set))
         return scalar::find_nth(s, from, to, set, n);
     return with_matcher<V>(set, [&](const auto &m) {
         int i = from;
@@ -345,10 +407,11 @@ int pack16(__m128i v, std::uint32_t keep, byte *s, int out)
 // Removes the members from [from, to), moving the other bytes forward in
 // their order; returns the end of the bytes kept. The bytes before the first
 // member stay where they are; after it, a register that holds no member
-// moves as a whole, and one that does is packed 16 bytes at a time with a
-// byte shuffle where V has one (kHasShuffle), byte by byte where not. Every
-// store lies below the end of the register just loaded, so no byte is
-// overwritten before it has been read.
+// moves as a whole (and is stored only when that changes a byte), and one
+// that does is packed 16 bytes at a time with a byte shuffle where V has one
+// (kHasShuffle), byte by byte where not. Every store lies below the end of
+// the register just loaded, so no byte is overwritten before it has been
+// read. A text without members is only read.
 //
 // The loop works on copies of its pointer, indices and matcher: byte stores
 // may alias anything in memory, and the copies keep them in registers.
@@ -357,6 +420,8 @@ int remove_members(byte *s, int from, int to, const ByteSet &set)
 {
     constexpr int W = V::kWidth;
     const int first = find_first<V>(s, from, to, set);
+    if (first == to || !can_match<V>(set))
+        return scalar::remove_members(s, first, to, set, first);
     const auto [stop, out] = with_matcher<V>(set, [s, first, to](const auto &matcher) {
         const auto m = matcher;
         byte *const p = s;
@@ -365,7 +430,8 @@ int remove_members(byte *s, int from, int to, const ByteSet &set)
             const typename V::reg v = V::load(p + i);
             const std::uint32_t keep = ~V::bits(m.match(v)) & V::kAllLanes;
             if (keep == V::kAllLanes) {
-                V::store(p + o, v);
+                if (V::bits(V::eq(V::load(p + o), v)) != V::kAllLanes)
+                    V::store(p + o, v);
                 o += W;
             } else if constexpr (V::kHasShuffle) {
                 for (int half = 0; half < W / 16; ++half)
@@ -386,7 +452,7 @@ template <class V>
 void replace_members(byte *s, int from, int to, const ByteSet &set, byte value)
 {
     constexpr int W = V::kWidth;
-    if (to - from < W) {
+    if (to - from < W || !can_match<V>(set)) {
         scalar::replace_members(s, from, to, set, value);
         return;
     }
@@ -395,10 +461,13 @@ void replace_members(byte *s, int from, int to, const ByteSet &set, byte value)
         const auto m = matcher;
         byte *const p = s;
         const typename V::reg with = V::set1(value);
+        // A register is stored only when one of its members differs from
+        // the value, so a text that needs no change is only read.
         auto replace = [&m, p, with](int at) {
             const typename V::reg v = V::load(p + at);
             const typename V::reg hit = m.match(v);
-            V::store(p + at, V::bit_or(V::bit_and(hit, with), V::bit_andnot(hit, v)));
+            if (V::bits(V::bit_andnot(V::eq(v, with), hit)) != 0)
+                V::store(p + at, V::bit_or(V::bit_and(hit, with), V::bit_andnot(hit, v)));
         };
         int i = from;
         for (; i + W <= to; i += W)
@@ -422,6 +491,8 @@ template <class V>
 int find_last_unmatched(const byte *s, int from, int to, const ByteSet &opens, const ByteSet &closes)
 {
     constexpr int W = V::kWidth;
+    if (opens.ranges().count <= 0 || closes.ranges().count <= 0)
+        return scalar::find_last_unmatched(s, from, to, opens, closes);
     const AnyMatcher<V> open(opens.ranges()), close(closes.ranges());
     int pending = 0;
     int i = to;
@@ -540,45 +611,58 @@ int find_first_depth_break(const byte *s, int from, int to, const DepthPairs &p,
     if constexpr (V::kHasShuffle)
         if (p.below_32)
             return find_first_depth_break<V>(s, from, to, p, depth, LookedUpSteps<V>(p));
+    for (int k = 0; k < DepthPairs::kCount; ++k)
+        if (p.opens[k].ranges().count <= 0 || p.closes[k].ranges().count <= 0)
+            return scalar::find_first_depth_break(s, from, to, p, depth);
     return find_first_depth_break<V>(s, from, to, p, depth, MatchedSteps<V>(p));
+}
+
+// Scanning forward, the depth rises at each `open` and falls at each
+// `close`: the index of the first close met at depth 0, or `to`, with the
+// depth updated. Within a register the depth at each lane is the depth
+// carried in plus the steps summed from lane 0 up (they lie in -W..W), so
+// while the depth is W or more no lane can go below 0. The register where
+// it does is left to the byte-by-byte scan, which finds the byte.
+template <class V>
+int find_depth_below(const byte *s, int from, int to, byte open, byte close, int &depth)
+{
+    constexpr int W = V::kWidth;
+    const typename V::reg opens = V::set1(open), closes = V::set1(close), zero = V::zero();
+    int d = depth, i = from;
+    for (; i + W <= to; i += W) {
+        const typename V::reg v = V::load(s + i);
+        // A match is -1: closes - opens is +1 at an open, -1 at a close.
+        const typename V::reg steps = V::sub(V::eq(v, closes), V::eq(v, opens));
+        if (V::bits(V::eq(steps, zero)) == V::kAllLanes)
+            continue;
+        const typename V::reg sums = V::prefix_sums(steps);
+        if (d < W && V::bits(V::gt(V::set1(-d), sums)) != 0)
+            break;
+        d += V::last_lane(sums);
+    }
+    depth = d;
+    return scalar::find_depth_below(s, i, to, open, close, depth);
 }
 
 } // namespace
 } // namespace tagweft::scan::vector::kernel
 
-// The functions of vector.hpp for one instruction set, each the kernel on V;
-// sse2.cpp and avx2.cpp expand this in their own namespaces.
-#define TAGWEFT_VECTOR_DEFINITIONS(V)                                                                   \
-    int find_first(const byte *s, int from, int to, const ByteSet &set)                                \
-    {                                                                                                   \
-        return kernel::find_first<V>(s, from, to, set);                                                \
-    }                                                                                                   \
-    int find_last(const byte *s, int from, int to, const ByteSet &set)                                 \
-    {                                                                                                   \
-        return kernel::find_last<V>(s, from, to, set);                                                 \
-    }                                                                                                   \
-    int count_in(const byte *s, int from, int to, const ByteSet &set)                                  \
-    {                                                                                                   \
-        return kernel::count_in<V>(s, from, to, set);                                                  \
-    }                                                                                                   \
-    int find_nth(const byte *s, int from, int to, const ByteSet &set, int n)                           \
-    {                                                                                                   \
-        return kernel::find_nth<V>(s, from, to, set, n);                                               \
-    }                                                                                                   \
-    int remove_members(byte *s, int from, int to, const ByteSet &set)                                  \
-    {                                                                                                   \
-        return kernel::remove_members<V>(s, from, to, set);                                            \
-    }                                                                                                   \
-    void replace_members(byte *s, int from, int to, const ByteSet &set, byte value)                    \
-    {                                                                                                   \
-        kernel::replace_members<V>(s, from, to, set, value);                                           \
-    }                                                                                                   \
-    int find_last_unmatched(const byte *s, int from, int to, const ByteSet &opens, const ByteSet &closes) \
-    {                                                                                                   \
-        return kernel::find_last_unmatched<V>(s, from, to, opens, closes);                             \
-    }                                                                                                   \
-    int find_first_depth_break(const byte *s, int from, int to, const DepthPairs &pairs,               \
-                               int(&depth)[DepthPairs::kCount])                                         \
-    {                                                                                                   \
-        return kernel::find_first_depth_break<V>(s, from, to, pairs, depth);                           \
-    }
+// The table of vector.hpp for one instruction set, each entry the kernel on
+// V; sse2.cpp and avx2.cpp expand this in their own namespaces.
+#define TAGWEFT_VECTOR_FUNCTIONS(V, name)                                                               \
+    const Functions functions = {                                                                       \
+        name,                                                                                           \
+        kernel::find_first<V, ByteSet>,                                                                 \
+        kernel::find_last<V, ByteSet>,                                                                  \
+        kernel::count_in<V, ByteSet>,                                                                   \
+        kernel::find_nth<V, ByteSet>,                                                                   \
+        kernel::find_first<V, OneByte>,                                                                 \
+        kernel::find_last<V, OneByte>,                                                                  \
+        kernel::count_in<V, OneByte>,                                                                   \
+        kernel::find_nth<V, OneByte>,                                                                   \
+        kernel::remove_members<V>,                                                                      \
+        kernel::replace_members<V>,                                                                     \
+        kernel::find_last_unmatched<V>,                                                                 \
+        kernel::find_first_depth_break<V>,                                                              \
+        kernel::find_depth_below<V>,                                                                    \
+    };
