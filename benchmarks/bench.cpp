@@ -151,7 +151,7 @@ const std::vector<Export> &exports()
         {"ValidateIndent", validate_at_caret<ValidateIndent>, 0},
         {"AnyMarker", [](Case &c) { sink = AnyMarker(c.text(), 1, static_cast<int16_t>(c.length + 1)); }, 4},
         {"IsWordDelimiter", [](Case &c) { sink = IsWordDelimiter(c.text()); }, 0},
-        {"RemoveMarkers", // includes copying the input back, 16 bytes at a time
+        {"RemoveMarkers", // with copying the input back, whose time the summary takes off
          [](Case &c) {
              sink = RemoveMarkers(c.text());
              c.restore();
@@ -177,7 +177,7 @@ const std::vector<Export> &exports()
          },
          4},
         {"InsideMarker", [](Case &c) { sink = InsideMarker(c.text(), static_cast<int16_t>(c.length + 1)); }, 0},
-        {"ReplaceSpaces", // includes copying the input back, 16 bytes at a time
+        {"ReplaceSpaces", // with copying the input back, whose time the summary takes off
          [](Case &c) {
              sink = ReplaceSpaces(c.text());
              c.restore();
@@ -201,6 +201,9 @@ const std::vector<Export> &exports()
     };
     return table;
 }
+
+// The exports measured with the copy that puts their input back.
+bool copies_back(const std::string &name) { return name == "RemoveMarkers" || name == "ReplaceSpaces"; }
 
 // The bound on an export's time over an input of kSize bytes, as a multiple
 // of strlen's.
@@ -229,14 +232,6 @@ void run_strlen(benchmark::State &state, const Input &input, std::size_t size)
         benchmark::DoNotOptimize(c.text());
         benchmark::DoNotOptimize(std::strlen(reinterpret_cast<const char *>(c.text())));
         benchmark::ClobberMemory();
-    }
-}
-
-void run_wep(benchmark::State &state)
-{
-    for (auto _ : state) {
-        sink = WEP(1);
-        benchmark::DoNotOptimize(sink);
     }
 }
 
@@ -328,13 +323,19 @@ public:
         scalar_ = scalar_times(args_);
         int outside = 0;
 
-        std::printf("\nAt %zu bytes: time as a multiple of strlen over the same buffer / its bound\n", kSize);
+        std::printf("\nAt %zu bytes: time as a multiple of strlen over the same buffer / its bound\n"
+                    "(RemoveMarkers and ReplaceSpaces without the time of copying their input back)\n",
+                    kSize);
         header();
         for (const Export &e : exports()) {
             std::printf("%-18s", e.name);
             for (const Input &input : inputs()) {
-                const double r = time(ns_, e.name, input.name) / time(ns_, "strlen", input.name);
+                const double r = ratio(ns_, e.name, input.name);
                 const double b = bound(e.name, input.name);
+                if (std::isnan(r)) {
+                    std::printf(" %11s", "-");
+                    continue;
+                }
                 const bool out = !(r <= b);
                 outside += out;
                 std::printf(" %6.2f/%-3.0f%s", r, b, out ? "!" : " ");
@@ -347,12 +348,19 @@ public:
         std::printf("\n");
 
         int slower = 0;
-        std::printf("\nChosen implementation's time over the byte-by-byte one's ('!' above 1.10)\n");
+        // Each as a multiple of strlen in its own process, so that a change
+        // in the machine's speed between the two runs cancels out.
+        std::printf("\nChosen implementation's time over the byte-by-byte one's, each taken as a multiple of\n"
+                    "strlen in its own run ('!' above 1.10)\n");
         header();
         for (const Export &e : exports()) {
             std::printf("%-18s", e.name);
             for (const Input &input : inputs()) {
-                const double r = time(ns_, e.name, input.name) / time(scalar_, e.name, input.name);
+                const double r = ratio(ns_, e.name, input.name) / ratio(scalar_, e.name, input.name);
+                if (std::isnan(r)) {
+                    std::printf(" %11s", "-");
+                    continue;
+                }
                 const bool out = r > 1.10;
                 slower += out;
                 std::printf(" %10.2f%s", r, out ? "!" : " ");
@@ -371,6 +379,10 @@ public:
             const bool held = std::strcmp(e.name, "GetFileTS") != 0;
             for (std::size_t size : kTinySizes) {
                 const double r = time(ns_, e.name, tiny_name(size)) / time(ns_, "WEP", "tiny0");
+                if (std::isnan(r)) {
+                    std::printf(" %10s", "-");
+                    continue;
+                }
                 const bool out = held && !(r <= kTinyBound);
                 outside += out;
                 std::printf(" %9.2f%s", r, out ? "!" : held ? " " : "*");
@@ -391,6 +403,14 @@ private:
         std::printf("\n");
     }
 
+    // An export's time over an input as a multiple of strlen's, without
+    // the copying back where it has one.
+    static double ratio(const Times &times, const std::string &name, const std::string &input)
+    {
+        const double t = time(times, name, input) - (copies_back(name) ? time(times, "CopyBack", input) : 0);
+        return t / time(times, "strlen", input);
+    }
+
     static double time(const Times &times, const std::string &name, const std::string &input)
     {
         const auto it = times.find(name + "/" + input);
@@ -409,10 +429,16 @@ int main(int argc, char **argv)
     for (const Input &input : inputs()) {
         const std::string suffix = std::string("/") + input.name;
         benchmark::RegisterBenchmark(("strlen" + suffix).c_str(), run_strlen, input, kSize)->MinTime(0.05);
+        static const Call copy_back = [](Case &c) { c.restore(); };
+        benchmark::RegisterBenchmark(("CopyBack" + suffix).c_str(), run_export, copy_back, input, kSize)
+            ->MinTime(0.05);
         for (const Export &e : exports())
             benchmark::RegisterBenchmark((e.name + suffix).c_str(), run_export, e.call, input, kSize)->MinTime(0.05);
     }
-    benchmark::RegisterBenchmark("WEP/tiny0", run_wep)->MinTime(0.05);
+    // WEP through the same harness as the exports, so that the harness's own
+    // cost is in both times.
+    static const Call wep = [](Case &) { sink = WEP(1); };
+    benchmark::RegisterBenchmark("WEP/tiny0", run_export, wep, inputs()[0], std::size_t{0})->MinTime(0.05);
     for (std::size_t size : kTinySizes)
         for (const Export &e : exports())
             benchmark::RegisterBenchmark((e.name + std::string("/") + tiny_name(size)).c_str(), run_export, e.call,

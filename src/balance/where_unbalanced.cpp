@@ -100,12 +100,27 @@ extern "C" int16_t TAGWEFT_CALL WhereUnBalanced(const unsigned char *strng, int1
     // only alternate between none and one open, and the scan can take a
     // whole stretch at once up to the first marker that would break that.
     // That marker, and every marker while starts nest deeper, goes by the
-    // rules one at a time.
-    for (int i = start < 0 ? 0 : start; i < n; ++i) {
+    // rules one at a time. Where a stretch ends soon after it began, the
+    // markers are close together and stretches do not pay: the next
+    // kDenseRun bytes go by the rules byte by byte before a stretch is tried
+    // again.
+    constexpr int kShortStretch = 64;
+    constexpr int kDenseRun = 256;
+    int dense_until = 0; // byte by byte up to here
+    for (int i = start < 0 ? 0 : start; i < n;) {
+        if (i < dense_until) {
+            for (const int end = dense_until < n ? dense_until : n; i < end; ++i)
+                if (is_marker(strng[i]))
+                    if (const int at = t.step(strng[i], i); at >= 0)
+                        return static_cast<int16_t>(at);
+            continue;
+        }
         if (t.Last31Pointer <= 1) {
             int depth[DepthPairs::kCount] = {t.LogicTable[kFontStart], t.LogicTable[kIndentStart], t.Last31Pointer};
             const int stop = find_first_depth_break(strng, i, n, pairings, depth);
             t.take_stretch(strng, i, stop, depth);
+            if (stop - i < kShortStretch)
+                dense_until = stop + kDenseRun;
             i = stop;
         } else {
             i = find_first(strng, i, n, markers_all);
@@ -114,6 +129,7 @@ extern "C" int16_t TAGWEFT_CALL WhereUnBalanced(const unsigned char *strng, int1
             break;
         if (const int at = t.step(strng[i], i); at >= 0)
             return static_cast<int16_t>(at);
+        ++i;
     }
 
     // Left open at the end: the lowest code is reported, not the earliest.

@@ -35,6 +35,7 @@ struct V {
     static reg bit_and(reg a, reg b) { return _mm256_and_si256(a, b); }
     static reg bit_andnot(reg a, reg b) { return _mm256_andnot_si256(a, b); }
     static reg bit_xor(reg a, reg b) { return _mm256_xor_si256(a, b); }
+    static reg select(reg mask, reg a, reg b) { return _mm256_blendv_epi8(b, a, mask); }
     static std::uint32_t bits(reg m) { return static_cast<std::uint32_t>(_mm256_movemask_epi8(m)); }
     static reg shift_right_4(reg v) { return _mm256_srli_epi16(v, 4); } // in each 16-bit lane
     static std::uint64_t sum_bytes(reg v)

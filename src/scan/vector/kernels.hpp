@@ -8,7 +8,8 @@
 // registers, half(v, k), the k-th 16 bytes of a register, and table16 and
 // lookup, a 16-entry table indexed by each lane's low nibble, exist),
 // load/store (unaligned), set1, zero, ones, sub, add, min_u8 (unsigned), eq,
-// gt (signed), bit_or, bit_and, bit_andnot(a, b) = ~a & b, bit_xor, bits
+// gt (signed), bit_or, bit_and, bit_andnot(a, b) = ~a & b, bit_xor,
+// select(mask, a, b) (a where the mask is set, b elsewhere), bits
 // (one bit per byte lane, lane 0 lowest), shift_right_4 (of 16-bit lanes), sum_bytes (the sum of the unsigned
 // byte lanes), prefix_sums and suffix_sums (of signed byte lanes, from lane 0
 // up and from the last lane down), and first_lane and last_lane (as signed
@@ -66,6 +67,8 @@ struct Sse2 {
     static reg bit_and(reg a, reg b) { return _mm_and_si128(a, b); }
     static reg bit_andnot(reg a, reg b) { return _mm_andnot_si128(a, b); }
     static reg bit_xor(reg a, reg b) { return _mm_xor_si128(a, b); }
+    // a in the lanes where mask is set, b elsewhere.
+    static reg select(reg mask, reg a, reg b) { return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b)); }
     static std::uint32_t bits(reg m) { return static_cast<std::uint32_t>(_mm_movemask_epi8(m)); }
     static reg shift_right_4(reg v) { return _mm_srli_epi16(v, 4); } // in each 16-bit lane
     static std::uint64_t sum_bytes(reg v)
@@ -126,6 +129,26 @@ struct Matcher {
         return m;
     }
 
+    // 0xFF in the lanes whose byte is not a member.
+    typename V::reg misses(typename V::reg v) const
+    {
+        if constexpr (Flip)
+            return Matcher<V, N, false>::match_ranges(v, lo, span);
+        else
+            return V::bit_xor(match(v), V::ones());
+    }
+
+    static typename V::reg match_ranges(typename V::reg v, const typename V::reg (&lo)[N == 0 ? 1 : N],
+                                        const typename V::reg (&span)[N == 0 ? 1 : N])
+    {
+        typename V::reg m = V::zero();
+        for (int k = 0; k < N; ++k) {
+            const typename V::reg t = V::sub(v, lo[k]);
+            m = V::bit_or(m, V::eq(V::min_u8(t, span[k]), t));
+        }
+        return m;
+    }
+
     std::uint32_t bits(const byte *p) const { return V::bits(match(V::load(p))); }
 
     typename V::reg lo[N == 0 ? 1 : N], span[N == 0 ? 1 : N];
@@ -154,6 +177,8 @@ struct AnyMatcher {
         return V::bit_xor(m, flip);
     }
 
+    typename V::reg misses(typename V::reg v) const { return V::bit_xor(match(v), V::ones()); }
+
     std::uint32_t bits(const byte *p) const { return V::bits(match(V::load(p))); }
 
     int count;
@@ -165,6 +190,7 @@ template <class V>
 struct ByteMatcher {
     explicit ByteMatcher(OneByte b) : value(V::set1(b.value)) {}
     typename V::reg match(typename V::reg v) const { return V::eq(v, value); }
+    typename V::reg misses(typename V::reg v) const { return V::bit_xor(match(v), V::ones()); }
     std::uint32_t bits(const byte *p) const { return V::bits(match(V::load(p))); }
     typename V::reg value;
 };
@@ -182,14 +208,16 @@ struct NibbleMatcher {
         }
     }
 
-    typename V::reg match(typename V::reg v) const
+    typename V::reg match(typename V::reg v) const { return V::bit_xor(misses(v), V::ones()); }
+
+    typename V::reg misses(typename V::reg v) const
     {
         const typename V::reg nibble = V::set1(0x0F);
         const typename V::reg lo = V::bit_and(v, nibble), hi = V::bit_and(V::shift_right_4(v), nibble);
         typename V::reg shared = V::bit_and(V::lookup(low[0], lo), V::lookup(high[0], hi));
         if constexpr (Pairs == 2)
             shared = V::bit_or(shared, V::bit_and(V::lookup(low[1], lo), V::lookup(high[1], hi)));
-        return V::bit_xor(V::eq(shared, V::zero()), V::ones());
+        return V::eq(shared, V::zero());
     }
 
     std::uint32_t bits(const byte *p) const { return V::bits(match(V::load(p))); }
@@ -211,8 +239,8 @@ bool can_match(OneByte)
 }
 
 // Calls f with the matcher for the set (can_match must hold): its ranges
-// when they are few, otherwise its nibble tables, or without a byte shuffle
-// its ranges however many.
+// when they are one or two (three without a byte shuffle), otherwise its
+// nibble tables, or without a byte shuffle its ranges however many.
 template <class V, class F>
 auto with_matcher(const ByteSet &set, F &&f)
 {
@@ -225,13 +253,17 @@ auto with_matcher(const ByteSet &set, F &&f)
     case 2:
         return f(Matcher<V, 2, false>(r));
     case 3:
-        return f(Matcher<V, 3, false>(r));
+        if constexpr (!V::kHasShuffle)
+            return f(Matcher<V, 3, false>(r));
+        break;
     case -1:
         return f(Matcher<V, 1, true>(r));
     case -2:
         return f(Matcher<V, 2, true>(r));
     case -3:
-        return f(Matcher<V, 3, true>(r));
+        if constexpr (!V::kHasShuffle)
+            return f(Matcher<V, 3, true>(r));
+        break;
     default:
         break;
     }
@@ -407,8 +439,7 @@ int pack16(__m128i v, std::uint32_t keep, byte *s, int out)
 // Removes the members from [from, to), moving the other bytes forward in
 // their order; returns the end of the bytes kept. The bytes before the first
 // member stay where they are; after it, a register that holds no member
-// moves as a whole (and is stored only when that changes a byte), and one
-// that does is packed 16 bytes at a time with a byte shuffle where V has one
+// moves as a whole, and one that does is packed 16 bytes at a time with a byte shuffle where V has one
 // (kHasShuffle), byte by byte where not. Every store lies below the end of
 // the register just loaded, so no byte is overwritten before it has been
 // read. A text without members is only read.
@@ -428,10 +459,9 @@ int remove_members(byte *s, int from, int to, const ByteSet &set)
         int i = first, o = first;
         for (; i + W <= to; i += W) {
             const typename V::reg v = V::load(p + i);
-            const std::uint32_t keep = ~V::bits(m.match(v)) & V::kAllLanes;
+            const std::uint32_t keep = V::bits(m.misses(v));
             if (keep == V::kAllLanes) {
-                if (V::bits(V::eq(V::load(p + o), v)) != V::kAllLanes)
-                    V::store(p + o, v);
+                V::store(p + o, v);
                 o += W;
             } else if constexpr (V::kHasShuffle) {
                 for (int half = 0; half < W / 16; ++half)
@@ -465,9 +495,9 @@ void replace_members(byte *s, int from, int to, const ByteSet &set, byte value)
         // the value, so a text that needs no change is only read.
         auto replace = [&m, p, with](int at) {
             const typename V::reg v = V::load(p + at);
-            const typename V::reg hit = m.match(v);
-            if (V::bits(V::bit_andnot(V::eq(v, with), hit)) != 0)
-                V::store(p + at, V::bit_or(V::bit_and(hit, with), V::bit_andnot(hit, v)));
+            const typename V::reg keep = m.misses(v);
+            if (V::bits(V::bit_or(keep, V::eq(v, with))) != V::kAllLanes)
+                V::store(p + at, V::select(keep, v, with));
         };
         int i = from;
         for (; i + W <= to; i += W)
