@@ -205,12 +205,25 @@ const std::vector<Export> &exports()
 // The exports measured with the copy that puts their input back.
 bool copies_back(const std::string &name) { return name == "RemoveMarkers" || name == "ReplaceSpaces"; }
 
+// Whether nine bytes in ten or more of the input are markers.
+bool nearly_all_markers(const std::string &input)
+{
+    for (const Input &i : inputs())
+        if (i.name == input) {
+            std::size_t markers = 0;
+            for (const char ch : i.text)
+                markers += (ch >= 1 && ch <= 7) || ch == 28 || ch == 29 || ch == 31;
+            return markers * 10 >= i.text.size() * 9;
+        }
+    return false;
+}
+
 // The bound on an export's time over an input of kSize bytes, as a multiple
 // of strlen's.
 double bound(const std::string &name, const std::string &input)
 {
-    if (name == "WhereUnBalanced" && input == "markers")
-        return 100; // nearly every byte a marker
+    if (name == "WhereUnBalanced" && nearly_all_markers(input))
+        return 100;
     if (name == "FindPrevInstr" && input == "periodic")
         return 200; // a nearly periodic search string over two letters
     if (name == "GetParseStatus" && input == "plain")

@@ -50,6 +50,7 @@ struct Form {
     int (*find_first)(const byte *, int, int, const ByteSet &);
     int (*find_last)(const byte *, int, int, const ByteSet &);
     int (*count_in)(const byte *, int, int, const ByteSet &);
+    int (*count_two)(const byte *, int, int, const ByteSet &, const ByteSet &, int &);
     int (*find_nth)(const byte *, int, int, const ByteSet &, int);
     int (*find_first_byte)(const byte *, int, int, byte);
     int (*find_last_byte)(const byte *, int, int, byte);
@@ -60,6 +61,7 @@ struct Form {
     int (*find_last_unmatched)(const byte *, int, int, const ByteSet &, const ByteSet &);
     int (*find_first_depth_break)(const byte *, int, int, const m::DepthPairs &, int (&)[m::DepthPairs::kCount]);
     int (*find_depth_below)(const byte *, int, int, byte, byte, int &);
+    int (*find_last_pair)(const byte *, int, int, int, byte, int, byte);
 };
 
 int scalar_unmatched(const byte *s, int from, int to, const ByteSet &o, const ByteSet &c)
@@ -78,6 +80,7 @@ Form table_form()
             T.find_first,
             T.find_last,
             T.count_in,
+            T.count_two,
             T.find_nth,
             [](const byte *s, int from, int to, byte b) { return T.find_first_byte(s, from, to, sc::OneByte{b}); },
             [](const byte *s, int from, int to, byte b) { return T.find_last_byte(s, from, to, sc::OneByte{b}); },
@@ -89,16 +92,17 @@ Form table_form()
             T.replace_members,
             T.find_last_unmatched,
             T.find_first_depth_break,
-            T.find_depth_below};
+            T.find_depth_below,
+            T.find_last_pair};
 }
 #endif
 
 std::vector<Form> forms()
 {
     std::vector<Form> all = {
-        {"chosen", sc::find_first, sc::find_last, sc::count_in, sc::find_nth, sc::find_first_byte,
+        {"chosen", sc::find_first, sc::find_last, sc::count_in, sc::count_two, sc::find_nth, sc::find_first_byte,
          sc::find_last_byte, sc::count_byte, sc::find_nth_byte, sc::remove_members, sc::replace_members,
-         sc::find_last_unmatched, sc::find_first_depth_break, sc::find_depth_below},
+         sc::find_last_unmatched, sc::find_first_depth_break, sc::find_depth_below, sc::find_last_pair},
     };
 #if defined(TAGWEFT_VECTOR)
     namespace v = tagweft::scan::vector;
@@ -227,10 +231,23 @@ TEST(ScanForms, SearchesAndCountsAgree)
             ASSERT_EQ(f.find_first(s, from, to, set), sc::scalar::find_first(s, from, to, set)) << from << ".." << to;
             ASSERT_EQ(f.find_last(s, from, to, set), sc::scalar::find_last(s, from, to, set)) << from << ".." << to;
             ASSERT_EQ(f.count_in(s, from, to, set), sc::scalar::count_in(s, from, to, set)) << from << ".." << to;
+            int other = -1;
+            ASSERT_EQ(f.count_two(s, from, to, set, m::markers_all, other), sc::scalar::count_in(s, from, to, set));
+            ASSERT_EQ(other, sc::scalar::count_in(s, from, to, m::markers_all));
             for (int nth : {-1, 0, 1, 2, 5, 40})
                 ASSERT_EQ(f.find_nth(s, from, to, set, nth), sc::scalar::find_nth(s, from, to, set, nth))
                     << from << ".." << to << " nth " << nth;
         }
+        // Windows of a search string of length 40 with two bytes at places
+        // a and b, wholly inside [from, to).
+        for (const auto &[a, b] : {std::pair{0, 39}, std::pair{39, 0}, std::pair{5, 6}, std::pair{17, 17}})
+            if (to - from >= 40) {
+                for (const auto &[pa, pb] : {std::pair<byte, byte>{'a', 'Z'}, std::pair<byte, byte>{' ', ' '},
+                                             std::pair<byte, byte>{1, 200}})
+                    ASSERT_EQ(f.find_last_pair(s, from, to - 39, a, pa, b, pb),
+                              sc::scalar::find_last_pair(s, from, to - 39, a, pa, b, pb))
+                        << from << ".." << to << " places " << a << ", " << b;
+            }
         for (const byte value : {byte{31}, byte{'a'}, byte{' '}, byte{200}}) {
             const ByteSet set = ByteSet::of(value);
             ASSERT_EQ(f.find_first_byte(s, from, to, value), sc::scalar::find_first(s, from, to, set));

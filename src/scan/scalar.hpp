@@ -47,6 +47,19 @@ inline int count_in(const byte *s, int from, int to, const Set &set)
     return n;
 }
 
+// The members of `set` in [from, to), with those of `other` in
+// `other_count`.
+inline int count_two(const byte *s, int from, int to, const ByteSet &set, const ByteSet &other, int &other_count)
+{
+    int n = 0, m = 0;
+    for (int i = from; i < to; ++i) {
+        n += set.contains(s[i]);
+        m += other.contains(s[i]);
+    }
+    other_count = m;
+    return n;
+}
+
 template <class Set>
 inline int find_nth(const byte *s, int from, int to, const Set &set, int n)
 {
@@ -125,6 +138,17 @@ inline int find_first_depth_break(const byte *s, int from, int to, const DepthPa
             depth[k] = next[k];
     }
     return to;
+}
+
+// The highest k in [from, to) with s[k + a] == pa and s[k + b] == pb, or
+// from - 1: the windows at which a search string with those bytes at those
+// places can begin.
+inline int find_last_pair(const byte *s, int from, int to, int a, byte pa, int b, byte pb)
+{
+    for (int k = to - 1; k >= from; --k)
+        if (s[k + a] == pa && s[k + b] == pb)
+            return k;
+    return from - 1;
 }
 
 // Scanning forward, the depth rises at each `open` and falls at each

@@ -82,6 +82,13 @@ inline int count_in(const byte *s, int from, int to, const ByteSet &set)
     return TAGWEFT_SCAN(from, to, count_in(s, from, to, set));
 }
 
+// The number of members of `set` in [from, to), with the number of members
+// of `other` in `other_count`: both counts in one pass.
+inline int count_two(const byte *s, int from, int to, const ByteSet &set, const ByteSet &other, int &other_count)
+{
+    return TAGWEFT_SCAN(from, to, count_two(s, from, to, set, other, other_count));
+}
+
 // The number of bytes in [from, to) equal to `value`.
 inline int count_byte(const byte *s, int from, int to, byte value)
 {
@@ -143,6 +150,13 @@ inline int find_first_depth_break(const byte *s, int from, int to, const DepthPa
 inline int find_depth_below(const byte *s, int from, int to, byte open, byte close, int &depth)
 {
     return TAGWEFT_SCAN(from, to, find_depth_below(s, from, to, open, close, depth));
+}
+
+// The highest k in [from, to) with s[k + a] == pa and s[k + b] == pb, or
+// from - 1. Reads s[from + min(a, b) .. to - 1 + max(a, b)] at most.
+inline int find_last_pair(const byte *s, int from, int to, int a, byte pa, int b, byte pb)
+{
+    return TAGWEFT_SCAN(from, to, find_last_pair(s, from, to, a, pa, b, pb));
 }
 
 #undef TAGWEFT_SCAN

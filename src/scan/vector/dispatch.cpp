@@ -41,6 +41,7 @@ const Functions scalar_functions = {
     scalar::find_first<ByteSet>,
     scalar::find_last<ByteSet>,
     scalar::count_in<ByteSet>,
+    scalar::count_two,
     scalar::find_nth<ByteSet>,
     scalar::find_first_byte,
     scalar::find_last_byte,
@@ -51,6 +52,7 @@ const Functions scalar_functions = {
     scalar_find_last_unmatched,
     scalar::find_first_depth_break,
     scalar::find_depth_below,
+    scalar::find_last_pair,
 };
 
 const Functions &chosen()

@@ -23,7 +23,9 @@
 
 #include <emmintrin.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 
 #include "model/markers.hpp"
@@ -337,36 +339,74 @@ int find_last(const byte *s, int from, int to, const Set &set)
     });
 }
 
+// The members of each matcher's set in [from, to) (at least W bytes), in
+// one pass. Each matching lane subtracts -1 from its byte counter. Two sets
+// of counters per set take alternate registers, so that the additions do
+// not wait on one another, and are added up at least every 255 steps,
+// before any can overflow.
+template <class V, class M, class N>
+std::pair<int, int> count_pass(const byte *s, int from, int to, const M &m, const N &other)
+{
+    constexpr int W = V::kWidth;
+    std::uint64_t total = 0, other_total = 0;
+    int i = from;
+    while (i + 2 * W <= to) {
+        const int steps = (to - i) / (2 * W) < 255 ? (to - i) / (2 * W) : 255;
+        typename V::reg even = V::zero(), odd = V::zero(), other_even = V::zero(), other_odd = V::zero();
+        for (int k = 0; k < steps; ++k, i += 2 * W) {
+            const typename V::reg x = V::load(s + i), y = V::load(s + i + W);
+            even = V::sub(even, m.match(x));
+            odd = V::sub(odd, m.match(y));
+            if constexpr (!std::is_same_v<N, std::nullptr_t>) {
+                other_even = V::sub(other_even, other.match(x));
+                other_odd = V::sub(other_odd, other.match(y));
+            }
+        }
+        total += V::sum_bytes(even) + V::sum_bytes(odd);
+        if constexpr (!std::is_same_v<N, std::nullptr_t>)
+            other_total += V::sum_bytes(other_even) + V::sum_bytes(other_odd);
+    }
+    // The rest: a whole register, then the lanes of the last register not
+    // counted yet.
+    auto count_at = [&](const auto &matcher, int at, std::uint32_t lanes) {
+        return static_cast<std::uint64_t>(count_bits(matcher.bits(s + at) & lanes));
+    };
+    const int left = to - i;
+    if (left >= W) {
+        total += count_at(m, i, V::kAllLanes);
+        if constexpr (!std::is_same_v<N, std::nullptr_t>)
+            other_total += count_at(other, i, V::kAllLanes);
+        i += W;
+    }
+    if (i < to) {
+        total += count_at(m, to - W, lanes_from(W - (to - i)));
+        if constexpr (!std::is_same_v<N, std::nullptr_t>)
+            other_total += count_at(other, to - W, lanes_from(W - (to - i)));
+    }
+    return {static_cast<int>(total), static_cast<int>(other_total)};
+}
+
 template <class V, class Set>
 int count_in(const byte *s, int from, int to, const Set &set)
 {
     constexpr int W = V::kWidth;
     if (to - from < W || !can_match<V>(set))
         return scalar::count_in(s, from, to, set);
-    return with_matcher<V>(set, [&](const auto &m) {
-        // Each matching lane subtracts -1 from its byte counter. Two sets of
-        // counters take alternate registers, so that the additions do not
-        // wait on one another, and are added up at least every 255 steps,
-        // before any can overflow.
-        std::uint64_t total = 0;
-        int i = from;
-        while (i + 2 * W <= to) {
-            const int steps = (to - i) / (2 * W) < 255 ? (to - i) / (2 * W) : 255;
-            typename V::reg even = V::zero(), odd = V::zero();
-            for (int k = 0; k < steps; ++k, i += 2 * W) {
-                even = V::sub(even, m.match(V::load(s + i)));
-                odd = V::sub(odd, m.match(V::load(s + i + W)));
-            }
-            total += V::sum_bytes(even) + V::sum_bytes(odd);
-        }
-        if (i + W <= to) {
-            total += V::sum_bytes(V::sub(V::zero(), m.match(V::load(s + i))));
-            i += W;
-        }
-        if (i < to) // the lanes of the last register not counted yet
-            total += static_cast<std::uint64_t>(count_bits(m.bits(s + to - W) & lanes_from(W - (to - i))));
-        return static_cast<int>(total);
+    return with_matcher<V>(set, [&](const auto &m) { return count_pass<V>(s, from, to, m, nullptr).first; });
+}
+
+// The members of `set` in [from, to), with those of `other` in `other_count`.
+template <class V>
+int count_two(const byte *s, int from, int to, const ByteSet &set, const ByteSet &other, int &other_count)
+{
+    constexpr int W = V::kWidth;
+    if (to - from < W || !can_match<V>(set) || !can_match<V>(other))
+        return scalar::count_two(s, from, to, set, other, other_count);
+    const auto [count, second] = with_matcher<V>(set, [&](const auto &m) {
+        return with_matcher<V>(other, [&](const auto &o) { return count_pass<V>(s, from, to, m, o); });
     });
+    other_count = second;
+    return count;
 }
 
 // The index of the n-th member (n from 1) in [from, to), or `to`.
@@ -517,13 +557,27 @@ void replace_members(byte *s, int from, int to, const ByteSet &set, byte value)
 // each open from that lane up; the open sought is the highest lane where that
 // first goes below 0. Registers that hold neither opens nor closes are
 // passed over at once.
+template <class V, class Open, class Close>
+int find_last_unmatched(const byte *s, int from, int to, const ByteSet &opens, const ByteSet &closes,
+                        const Open open, const Close close);
+
 template <class V>
 int find_last_unmatched(const byte *s, int from, int to, const ByteSet &opens, const ByteSet &closes)
 {
-    constexpr int W = V::kWidth;
-    if (opens.ranges().count <= 0 || closes.ranges().count <= 0)
+    if (!can_match<V>(opens) || !can_match<V>(closes))
         return scalar::find_last_unmatched(s, from, to, opens, closes);
-    const AnyMatcher<V> open(opens.ranges()), close(closes.ranges());
+    return with_matcher<V>(opens, [&](const auto &open) {
+        return with_matcher<V>(closes, [&](const auto &close) {
+            return find_last_unmatched<V>(s, from, to, opens, closes, open, close);
+        });
+    });
+}
+
+template <class V, class Open, class Close>
+int find_last_unmatched(const byte *s, int from, int to, const ByteSet &opens, const ByteSet &closes,
+                        const Open open, const Close close)
+{
+    constexpr int W = V::kWidth;
     int pending = 0;
     int i = to;
     for (; i - W >= from; i -= W) {
@@ -660,6 +714,16 @@ int find_depth_below(const byte *s, int from, int to, byte open, byte close, int
     const typename V::reg opens = V::set1(open), closes = V::set1(close), zero = V::zero();
     int d = depth, i = from;
     for (; i + W <= to; i += W) {
+        // Two registers without a brace are passed over with one branch.
+        if (i + 2 * W <= to) {
+            const typename V::reg x = V::load(s + i), y = V::load(s + i + W);
+            const typename V::reg any = V::bit_or(V::bit_or(V::eq(x, opens), V::eq(x, closes)),
+                                                  V::bit_or(V::eq(y, opens), V::eq(y, closes)));
+            if (V::bits(any) == 0) {
+                i += W; // and W more at the loop's step
+                continue;
+            }
+        }
         const typename V::reg v = V::load(s + i);
         // A match is -1: closes - opens is +1 at an open, -1 at a close.
         const typename V::reg steps = V::sub(V::eq(v, closes), V::eq(v, opens));
@@ -674,6 +738,33 @@ int find_depth_below(const byte *s, int from, int to, byte open, byte close, int
     return scalar::find_depth_below(s, i, to, open, close, depth);
 }
 
+// The highest k in [from, to) with s[k + a] == pa and s[k + b] == pb, or
+// from - 1: registers of W windows at a time from the top, each the bytes
+// at offset a of its windows against pa and those at offset b against pb.
+template <class V>
+int find_last_pair(const byte *s, int from, int to, int a, byte pa, int b, byte pb)
+{
+    constexpr int W = V::kWidth;
+    const typename V::reg first = V::set1(pa), second = V::set1(pb);
+    auto hits = [&](int at) { // the windows at..at + W - 1
+        return V::bit_and(V::eq(V::load(s + at + a), first), V::eq(V::load(s + at + b), second));
+    };
+    int k = to;
+    // Two registers a step, tested together: one branch per 2W windows.
+    for (; k - 2 * W >= from; k -= 2 * W) {
+        const typename V::reg low = hits(k - 2 * W), high = hits(k - W);
+        if (V::bits(V::bit_or(low, high)) != 0) {
+            if (const std::uint32_t bits = V::bits(high))
+                return k - W + highest_bit(bits);
+            return k - 2 * W + highest_bit(V::bits(low));
+        }
+    }
+    for (; k - W >= from; k -= W)
+        if (const std::uint32_t bits = V::bits(hits(k - W)))
+            return k - W + highest_bit(bits);
+    return scalar::find_last_pair(s, from, k, a, pa, b, pb);
+}
+
 } // namespace
 } // namespace tagweft::scan::vector::kernel
 
@@ -685,6 +776,7 @@ int find_depth_below(const byte *s, int from, int to, byte open, byte close, int
         kernel::find_first<V, ByteSet>,                                                                 \
         kernel::find_last<V, ByteSet>,                                                                  \
         kernel::count_in<V, ByteSet>,                                                                   \
+        kernel::count_two<V>,                                                                           \
         kernel::find_nth<V, ByteSet>,                                                                   \
         kernel::find_first<V, OneByte>,                                                                 \
         kernel::find_last<V, OneByte>,                                                                  \
@@ -695,4 +787,5 @@ int find_depth_below(const byte *s, int from, int to, byte open, byte close, int
         kernel::find_last_unmatched<V>,                                                                 \
         kernel::find_first_depth_break<V>,                                                              \
         kernel::find_depth_below<V>,                                                                    \
+        kernel::find_last_pair<V>,                                                                      \
     };

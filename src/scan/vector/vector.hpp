@@ -21,6 +21,7 @@ struct Functions {
     int (*find_first)(const byte *s, int from, int to, const ByteSet &set);
     int (*find_last)(const byte *s, int from, int to, const ByteSet &set);
     int (*count_in)(const byte *s, int from, int to, const ByteSet &set);
+    int (*count_two)(const byte *s, int from, int to, const ByteSet &set, const ByteSet &other, int &other_count);
     int (*find_nth)(const byte *s, int from, int to, const ByteSet &set, int n);
     int (*find_first_byte)(const byte *s, int from, int to, const OneByte &value);
     int (*find_last_byte)(const byte *s, int from, int to, const OneByte &value);
@@ -32,6 +33,7 @@ struct Functions {
     int (*find_first_depth_break)(const byte *s, int from, int to, const DepthPairs &pairs,
                                   int (&depth)[DepthPairs::kCount]);
     int (*find_depth_below)(const byte *s, int from, int to, byte open, byte close, int &depth);
+    int (*find_last_pair)(const byte *s, int from, int to, int a, byte pa, int b, byte pb);
 };
 
 // The implementation in use.
