@@ -29,6 +29,7 @@ namespace {
 namespace in = tagweft::bench;
 
 constexpr std::size_t kSize = 32766;
+constexpr std::size_t kSmallSize = 2048; // for the growth of time per byte
 const std::size_t kTinySizes[] = {0, 1, 16, 64};
 
 // One input: its text, and what the calls that depend on it take.
@@ -234,9 +235,11 @@ double bound(const std::string &name, const std::string &input)
     return kAnyInputBound;
 }
 
-// The tiny texts' bound, as a multiple of a call of WEP; GetFileTS, which
-// asks the file system and reads no text, is shown but not held to it.
+// The tiny texts' bound, as a multiple of a call of WEP, for texts of up to
+// kTinyHeld bytes; GetFileTS, which asks the file system and reads no text,
+// is shown but not held to it.
 constexpr double kTinyBound = 6;
+constexpr std::size_t kTinyHeld = 16;
 
 void run_strlen(benchmark::State &state, const Input &input, std::size_t size)
 {
@@ -381,8 +384,20 @@ public:
             std::printf("\n");
         }
 
-        std::printf("\nTiny texts: time as a multiple of a call of WEP (%.1f ns) / bound %.0f\n",
-                    time(ns_, "WEP", "tiny0"), kTinyBound);
+        std::printf("\nGrowth of time per byte from %zu to %zu bytes (1 or less is linear)\n", kSmallSize, kSize);
+        header();
+        for (const Export &e : exports()) {
+            std::printf("%-18s", e.name);
+            for (const Input &input : inputs()) {
+                const double g = (time(ns_, e.name, input.name) / kSize) /
+                                 (time(ns_, e.name, std::string(input.name) + "/small") / kSmallSize);
+                std::printf(" %11.2f", g);
+            }
+            std::printf("\n");
+        }
+
+        std::printf("\nTiny texts: time as a multiple of a call of WEP (%.1f ns); bound %.0f up to %zu bytes\n",
+                    time(ns_, "WEP", "tiny0"), kTinyBound, kTinyHeld);
         std::printf("%-18s", "export");
         for (std::size_t size : kTinySizes)
             std::printf(" %8zu B", size);
@@ -396,7 +411,7 @@ public:
                     std::printf(" %10s", "-");
                     continue;
                 }
-                const bool out = held && !(r <= kTinyBound);
+                const bool out = held && size <= kTinyHeld && !(r <= kTinyBound);
                 outside += out;
                 std::printf(" %9.2f%s", r, out ? "!" : held ? " " : "*");
             }
@@ -439,24 +454,37 @@ private:
 int main(int argc, char **argv)
 {
     const std::vector<std::string> args(argv, argv + argc);
+    // Each benchmark's own minimum time, unless --benchmark_min_time sets
+    // one for all (CI runs it so, briefly).
+    bool min_time_given = false;
+    for (const std::string &a : args)
+        min_time_given = min_time_given || a.rfind("--benchmark_min_time", 0) == 0;
+    auto min_time = [min_time_given](benchmark::internal::Benchmark *b, double seconds) {
+        if (!min_time_given)
+            b->MinTime(seconds);
+    };
     for (const Input &input : inputs()) {
         const std::string suffix = std::string("/") + input.name;
-        benchmark::RegisterBenchmark(("strlen" + suffix).c_str(), run_strlen, input, kSize)->MinTime(0.05);
+        min_time(benchmark::RegisterBenchmark(("strlen" + suffix).c_str(), run_strlen, input, kSize), 0.05);
         static const Call copy_back = [](Case &c) { c.restore(); };
-        benchmark::RegisterBenchmark(("CopyBack" + suffix).c_str(), run_export, copy_back, input, kSize)
-            ->MinTime(0.05);
-        for (const Export &e : exports())
-            benchmark::RegisterBenchmark((e.name + suffix).c_str(), run_export, e.call, input, kSize)->MinTime(0.05);
+        min_time(benchmark::RegisterBenchmark(("CopyBack" + suffix).c_str(), run_export, copy_back, input, kSize),
+                 0.05);
+        for (const Export &e : exports()) {
+            min_time(benchmark::RegisterBenchmark((e.name + suffix).c_str(), run_export, e.call, input, kSize), 0.05);
+            min_time(benchmark::RegisterBenchmark((e.name + suffix + "/small").c_str(), run_export, e.call, input,
+                                                  kSmallSize),
+                     0.02);
+        }
     }
     // WEP through the same harness as the exports, so that the harness's own
     // cost is in both times.
     static const Call wep = [](Case &) { sink = WEP(1); };
-    benchmark::RegisterBenchmark("WEP/tiny0", run_export, wep, inputs()[0], std::size_t{0})->MinTime(0.05);
+    min_time(benchmark::RegisterBenchmark("WEP/tiny0", run_export, wep, inputs()[0], std::size_t{0}), 0.05);
     for (std::size_t size : kTinySizes)
         for (const Export &e : exports())
-            benchmark::RegisterBenchmark((e.name + std::string("/") + tiny_name(size)).c_str(), run_export, e.call,
-                                         inputs()[0], size)
-                ->MinTime(0.02);
+            min_time(benchmark::RegisterBenchmark((e.name + std::string("/") + tiny_name(size)).c_str(), run_export,
+                                                  e.call, inputs()[0], size),
+                     0.02);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -142,11 +142,13 @@ extern "C" int16_t TAGWEFT_CALL WhereUnBalanced(const unsigned char *strng, int1
     // rules one at a time. Where a stretch ends soon after it began, the
     // markers are close together and stretches do not pay: the next
     // kDenseRun bytes go by the rules byte by byte before a stretch is tried
-    // again.
+    // again. Nor does a stretch pay on what is left of a short text.
     constexpr int kShortStretch = 64;
     constexpr int kDenseRun = 256;
     int dense_until = 0; // byte by byte up to here
     for (int i = start < 0 ? 0 : start; i < n;) {
+        if (n - i < kShortStretch)
+            dense_until = n;
         if (i < dense_until) {
             const int end = dense_until < n ? dense_until : n;
             if (const int at = t.dense_run(strng, i, end); at >= 0)
