@@ -89,8 +89,9 @@ struct Tables : Open {
     int step(byte c, int i) { return step(*this, c, i); }
 
     // The markers of [from, to) one at a time, with the state in a local
-    // copy: the index to report, or -1.
-    int dense_run(const byte *s, int from, int to)
+    // copy: the index to report, or -1. Not inlined, so that the state has
+    // registers to itself.
+    [[gnu::noinline]] int dense_run(const byte *s, int from, int to)
     {
         Open o = *this;
         int at = -1;
@@ -113,6 +114,8 @@ struct Tables : Open {
                 if (const int at = find_last(s, from, to, pairings.opens[k]); at >= from)
                     LogicPos[code] = static_cast<int16_t>(at);
         }
+        if (Last31Pointer == 0 && depth[kLinks] == 0)
+            return; // none open before or after, whatever opened and closed between
         const int last = find_last(s, from, to, link_family);
         if (last < from)
             return; // nothing of the stack's happened in the stretch

@@ -655,9 +655,11 @@ struct LookedUpSteps {
 // pairing's depth at a lane is the depth carried in plus the steps summed from
 // lane 0 up; registers that hold no member of any set are passed over.
 // Every depth must be 0 or 1 on entry.
-template <class V, class Steps>
+// `any` matches every member of every set: two registers with none are
+// passed over with one test, before any step is worked out.
+template <class V, class Steps, class Any>
 int find_first_depth_break(const byte *s, int from, int to, const DepthPairs &p, int (&depth)[DepthPairs::kCount],
-                           const Steps steps_of)
+                           const Steps steps_of, const Any any)
 {
     constexpr int W = V::kWidth;
     constexpr int K = DepthPairs::kCount;
@@ -666,6 +668,10 @@ int find_first_depth_break(const byte *s, int from, int to, const DepthPairs &p,
     int d0 = depth[0], d1 = depth[1], d2 = depth[2];
     int i = from;
     for (; i + W <= to; i += W) {
+        if (i + 2 * W <= to && V::bits(V::bit_or(any.match(V::load(s + i)), any.match(V::load(s + i + W)))) == 0) {
+            i += W; // and W more at the loop's step
+            continue;
+        }
         typename V::reg steps[K];
         steps_of(V::load(s + i), steps);
         if (V::bits(V::eq(V::bit_or(V::bit_or(steps[0], steps[1]), steps[2]), zero)) == V::kAllLanes)
@@ -692,13 +698,19 @@ int find_first_depth_break(const byte *s, int from, int to, const DepthPairs &p,
 template <class V>
 int find_first_depth_break(const byte *s, int from, int to, const DepthPairs &p, int (&depth)[DepthPairs::kCount])
 {
+    if (!can_match<V>(p.all))
+        return scalar::find_first_depth_break(s, from, to, p, depth);
     if constexpr (V::kHasShuffle)
         if (p.below_32)
-            return find_first_depth_break<V>(s, from, to, p, depth, LookedUpSteps<V>(p));
+            return with_matcher<V>(p.all, [&](const auto &any) {
+                return find_first_depth_break<V>(s, from, to, p, depth, LookedUpSteps<V>(p), any);
+            });
     for (int k = 0; k < DepthPairs::kCount; ++k)
         if (p.opens[k].ranges().count <= 0 || p.closes[k].ranges().count <= 0)
             return scalar::find_first_depth_break(s, from, to, p, depth);
-    return find_first_depth_break<V>(s, from, to, p, depth, MatchedSteps<V>(p));
+    return with_matcher<V>(p.all, [&](const auto &any) {
+        return find_first_depth_break<V>(s, from, to, p, depth, MatchedSteps<V>(p), any);
+    });
 }
 
 // Scanning forward, the depth rises at each `open` and falls at each
