@@ -48,6 +48,10 @@ inline int count_bits(std::uint32_t x)
     return static_cast<int>((x * 0x01010101u) >> 24);
 }
 
+// A register with this many members or fewer is worked through member by
+// member, which costs less than the prefix sums that serve many members.
+inline constexpr int kFewMembers = 4;
+
 // SSE2, 16 bytes at a time. The AVX2 compilation uses it too, for the
 // kernels that work on 16-byte halves.
 struct Sse2 {
@@ -583,8 +587,23 @@ int find_last_unmatched(const byte *s, int from, int to, const ByteSet &opens, c
     for (; i - W >= from; i -= W) {
         const typename V::reg v = V::load(s + i - W);
         const typename V::reg o = open.match(v), c = close.match(v);
-        if (V::bits(V::bit_or(o, c)) == 0)
+        const std::uint32_t open_bits = V::bits(o), members = open_bits | V::bits(c);
+        if (members == 0)
             continue;
+        if (count_bits(members) <= kFewMembers) { // one by one, from the highest
+            for (std::uint32_t left = members; left != 0;) {
+                const int j = highest_bit(left);
+                left &= ~(std::uint32_t{1} << j);
+                if ((open_bits >> j) & 1) {
+                    if (pending == 0)
+                        return i - W + j;
+                    --pending;
+                } else {
+                    ++pending;
+                }
+            }
+            continue;
+        }
         // A match is -1, so c - o is minus each lane's step, and the suffix
         // sums are minus the steps summed: pending + steps < 0 where they
         // exceed pending. They lie in -W..W.
@@ -672,8 +691,36 @@ int find_first_depth_break(const byte *s, int from, int to, const DepthPairs &p,
             i += W; // and W more at the loop's step
             continue;
         }
+        const typename V::reg v = V::load(s + i);
+        if (const std::uint32_t members = V::bits(any.match(v)); count_bits(members) <= kFewMembers) {
+            // Member by member, as the byte-by-byte scan goes.
+            int broke = -1;
+            for (std::uint32_t left = members; left != 0 && broke < 0; left &= left - 1) {
+                const int j = i + lowest_bit(left);
+                int stepped[K] = {d0, d1, d2};
+                bool outside = false;
+                for (int k = 0; k < K; ++k) {
+                    stepped[k] += p.opens[k].contains(s[j]) - p.closes[k].contains(s[j]);
+                    outside = outside || stepped[k] < 0 || stepped[k] > 1;
+                }
+                if (outside) {
+                    broke = j;
+                } else {
+                    d0 = stepped[0];
+                    d1 = stepped[1];
+                    d2 = stepped[2];
+                }
+            }
+            if (broke >= 0) {
+                depth[0] = d0;
+                depth[1] = d1;
+                depth[2] = d2;
+                return broke;
+            }
+            continue;
+        }
         typename V::reg steps[K];
-        steps_of(V::load(s + i), steps);
+        steps_of(v, steps);
         if (V::bits(V::eq(V::bit_or(V::bit_or(steps[0], steps[1]), steps[2]), zero)) == V::kAllLanes)
             continue; // no member of any set
         const typename V::reg s0 = V::prefix_sums(steps[0]), s1 = V::prefix_sums(steps[1]),
