@@ -1,6 +1,7 @@
 // Every export over easy and hard inputs of 32,766 bytes, and over tiny
-// texts, with strlen over the same buffer (and a call of WEP, for the tiny
-// texts) measured in the same run as the yardstick. The benchmark runs once
+// texts, with strlen over each input (and a call of WEP, for the tiny texts)
+// measured in the same run as the yardstick; strlen's least time over the
+// inputs, which it reads alike, stands for all of them. The benchmark runs once
 // with the scanning implementation the library chooses (or the one
 // TAGWEFT_SCAN names) and once more in a child process forced to the
 // byte-by-byte one. Its summary gives every time as a multiple of its
@@ -339,7 +340,7 @@ public:
         scalar_ = scalar_times(args_);
         int outside = 0;
 
-        std::printf("\nAt %zu bytes: time as a multiple of strlen over the same buffer / its bound\n"
+        std::printf("\nAt %zu bytes: time as a multiple of strlen over the same length / its bound\n"
                     "(RemoveMarkers and ReplaceSpaces without the time of copying their input back)\n",
                     kSize);
         header();
@@ -361,7 +362,7 @@ public:
         std::printf("%-18s", "strlen (ns)");
         for (const Input &input : inputs())
             std::printf(" %11.0f", time(ns_, "strlen", input.name));
-        std::printf("\n");
+        std::printf("\n(each ratio taken to the least of these, %.0f ns)\n", strlen_time(ns_));
 
         int slower = 0;
         // Each as a multiple of strlen in its own process, so that a change
@@ -432,11 +433,21 @@ private:
     }
 
     // An export's time over an input as a multiple of strlen's, without
-    // the copying back where it has one.
+    // the copying back where it has one. strlen reads every byte of every
+    // input alike, so its least time over all inputs stands for each: the
+    // one least disturbed by other work on the machine.
     static double ratio(const Times &times, const std::string &name, const std::string &input)
     {
         const double t = time(times, name, input) - (copies_back(name) ? time(times, "CopyBack", input) : 0);
-        return t / time(times, "strlen", input);
+        return t / strlen_time(times);
+    }
+
+    static double strlen_time(const Times &times)
+    {
+        double least = NAN;
+        for (const Input &input : inputs())
+            least = std::fmin(least, time(times, "strlen", input.name));
+        return least;
     }
 
     static double time(const Times &times, const std::string &name, const std::string &input)
