@@ -427,6 +427,14 @@ int find_nth(const byte *s, int from, int to, const Set &set, int n)
         return scalar::find_nth(s, from, to, set, n);
     return with_matcher<V>(set, [&](const auto &m) {
         int i = from;
+        // Two registers a step: one test and one subtraction per 2W bytes.
+        for (; i + 2 * W <= to; i += 2 * W) {
+            const std::uint32_t low = m.bits(s + i), high = m.bits(s + i + W);
+            const int in_low = count_bits(low), c = in_low + count_bits(high);
+            if (n <= c)
+                return n <= in_low ? i + nth_bit(low, n) : i + W + nth_bit(high, n - in_low);
+            n -= c;
+        }
         for (; i + W <= to; i += W) {
             const std::uint32_t b = m.bits(s + i);
             const int c = count_bits(b);
