@@ -1,12 +1,17 @@
-// Every export over three inputs (typical topic text, marker-dense text, text
-// without markers) at three sizes, with strlen over the same buffer measured
-// in the same run as the floor for anything that reads the whole text. After
-// the runs a summary gives each export's time as a multiple of strlen's, its
-// growth with the text's size, and the dense input against the typical one.
+// Every export over easy and hard inputs of 32,766 bytes, and over tiny
+// texts, with strlen over each input (and a call of WEP, for the tiny texts)
+// measured in the same run as the yardstick; strlen's least time over the
+// inputs, which it reads alike, stands for all of them. The benchmark runs once
+// with the scanning implementation the library chooses (or the one
+// TAGWEFT_SCAN names) and once more in a child process forced to the
+// byte-by-byte one. Its summary gives every time as a multiple of its
+// yardstick beside the bound it is held to, the chosen implementation
+// against the byte-by-byte one, and marks with '!' what lies outside.
+//
+// Each time is the least of the repetitions run (--benchmark_repetitions),
+// the one least disturbed by other work on the machine. A benchmark, not a
+// test: it never fails on times.
 #include <benchmark/benchmark.h>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -22,35 +27,53 @@
 
 namespace {
 
-using tagweft::bench::dense_text;
-using tagweft::bench::plain_text;
-using tagweft::bench::typical_text;
+namespace in = tagweft::bench;
 
-const std::size_t kSizes[] = {2048, 8192, 32766};
-const char *const kInputs[] = {"typical", "dense", "plain"};
+constexpr std::size_t kSize = 32766;
+constexpr std::size_t kSmallSize = 2048; // for the growth of time per byte
+const std::size_t kTinySizes[] = {0, 1, 16, 64};
 
-std::string make_input(const std::string &input, std::size_t size)
+// One input: its text, and what the calls that depend on it take.
+struct Input {
+    const char *name;
+    std::string text;
+    std::string pattern; // for FindPrevInstr, absent from the text
+    bool caret_at_start; // the validators' caret at 1 (else in the middle)
+};
+
+const std::vector<Input> &inputs()
 {
-    if (input == "typical")
-        return typical_text(size);
-    if (input == "dense")
-        return dense_text(size);
-    return plain_text(size);
+    static const std::vector<Input> all = {
+        {"typical", in::typical_text(kSize), "  ", false},
+        {"dense", in::dense_text(kSize), "  ", false},
+        {"plain", in::plain_text(kSize), "  ", false},
+        {"markers", in::all_markers_text(kSize), "zq", false},
+        {"nesting", in::nesting_text(kSize), "zq", false},
+        {"word", in::word_text(kSize), "zz", true},
+        {"high", in::high_text(kSize), "\x80\x80", true},
+        {"spaces", std::string(kSize, ' '), "zq", true},
+        {"braces", in::braces_text(kSize), "  ", false},
+        {"deep", in::deep_text(kSize), "zq", false},
+        {"periodic", in::periodic_text(kSize), in::periodic_pattern(), false},
+    };
+    return all;
 }
 
 // One benchmark's own copy of its input, and what the calls need.
 struct Case {
-    explicit Case(const std::string &text)
-        : original(text), buffer(text.begin(), text.end()), length(static_cast<int16_t>(text.size()))
+    explicit Case(const Input &input, std::size_t size)
+        : original(input.text.substr(0, size)), buffer(original.begin(), original.end()),
+          pattern(input.pattern.begin(), input.pattern.end()), length(static_cast<int16_t>(original.size()))
     {
         buffer.push_back(0);
-        middle = static_cast<int16_t>(length / 2 + 1);
+        pattern.push_back(0);
+        caret = input.caret_at_start ? int16_t{1} : static_cast<int16_t>(length / 2 + 1);
         // The last link start and the 31 after it, for ConvertMarkers.
-        for (std::size_t i = 0; i < text.size(); ++i)
-            if (text[i] == 1)
+        for (std::size_t i = 0; i < original.size(); ++i)
+            if (original[i] == 1)
                 ++link_starts, last_link = i;
         if (link_starts > 0)
-            link_end = text.find('\x1f', last_link);
+            link_end = original.find('\x1f', last_link);
     }
     unsigned char *text() { return buffer.data(); }
 
@@ -68,8 +91,9 @@ struct Case {
 
     std::string original;
     std::vector<unsigned char> buffer;
+    std::vector<unsigned char> pattern;
     int16_t length;
-    int16_t middle;
+    int16_t caret;
     int16_t link_starts = 0;
     std::size_t last_link = 0, link_end = std::string::npos;
 };
@@ -80,31 +104,37 @@ int16_t sink;
 
 using Validator = int16_t(TAGWEFT_CALL *)(const unsigned char *, const char *, int16_t *, int16_t *);
 
-// A caret in the middle of the text, with nothing selected.
+// A caret with nothing selected.
 template <Validator validate>
-void validate_at_middle(Case &c)
+void validate_at_caret(Case &c)
 {
-    int16_t s = c.middle, e = c.middle;
+    int16_t s = c.caret, e = c.caret;
     sink = validate(c.text(), "", &s, &e);
 }
 
+struct Export {
+    const char *name;
+    Call call;
+    double typical_bound; // on typical topic text; 0: only the bound for any input
+};
+
+constexpr double kAnyInputBound = 25;
+
 // The calls measured. Searches look for something the text does not hold
 // where that makes them read the whole text.
-const std::vector<std::pair<const char *, Call>> &exports()
+const std::vector<Export> &exports()
 {
-    static const std::vector<std::pair<const char *, Call>> table = {
-        {"MarkerBalance", [](Case &c) { sink = MarkerBalance(c.text(), 0, c.length); }},
-        {"MarkerType", [](Case &c) { sink = MarkerType(c.text(), static_cast<int16_t>(c.length + 1)); }},
+    static const std::vector<Export> table = {
+        {"MarkerBalance", [](Case &c) { sink = MarkerBalance(c.text(), 0, c.length); }, 4},
+        {"MarkerType", [](Case &c) { sink = MarkerType(c.text(), static_cast<int16_t>(c.length + 1)); }, 0},
         {"FindPrevInstr",
-         [](Case &c) {
-             sink = FindPrevInstr(c.text(), reinterpret_cast<const unsigned char *>("zq"),
-                                  static_cast<int16_t>(c.length + 1));
-         }},
+         [](Case &c) { sink = FindPrevInstr(c.text(), c.pattern.data(), static_cast<int16_t>(c.length + 1)); }, 4},
         {"GetMarkers",
          [](Case &c) {
              int16_t text_type, font_pos;
              sink = GetMarkers(c.text(), static_cast<int16_t>(c.length + 1), &text_type, &font_pos);
-         }},
+         },
+         8},
         {"ConvertMarkers",
          [](Case &c) {
              sink = ConvertMarkers(c.text(), c.link_starts > 0 ? c.link_starts : 1, 1, 31);
@@ -112,147 +142,370 @@ const std::vector<std::pair<const char *, Call>> &exports()
                  c.buffer[c.last_link] = 1;
                  c.buffer[c.link_end] = 31;
              }
-         }},
-        {"MarkerCount", [](Case &c) { sink = MarkerCount(c.text(), c.length, 31); }},
-        {"MarkerTotal", [](Case &c) { sink = MarkerTotal(c.text(), 31); }},
-        {"ValidateJump", validate_at_middle<ValidateJump>},
-        {"ValidatePopUp", validate_at_middle<ValidatePopUp>},
-        {"ValidateBitMap", validate_at_middle<ValidateBitMap>},
-        {"ValidateFont", validate_at_middle<ValidateFont>},
-        {"ValidateIndent", validate_at_middle<ValidateIndent>},
-        {"AnyMarker", [](Case &c) { sink = AnyMarker(c.text(), 1, static_cast<int16_t>(c.length + 1)); }},
-        {"IsWordDelimiter", [](Case &c) { sink = IsWordDelimiter(c.text()); }},
-        {"RemoveMarkers", // includes copying the input back, 16 bytes at a time
+         },
+         4},
+        {"MarkerCount", [](Case &c) { sink = MarkerCount(c.text(), c.length, 31); }, 4},
+        {"MarkerTotal", [](Case &c) { sink = MarkerTotal(c.text(), 31); }, 4},
+        {"ValidateJump", validate_at_caret<ValidateJump>, 0},
+        {"ValidatePopUp", validate_at_caret<ValidatePopUp>, 0},
+        {"ValidateBitMap", validate_at_caret<ValidateBitMap>, 0},
+        {"ValidateFont", validate_at_caret<ValidateFont>, 0},
+        {"ValidateIndent", validate_at_caret<ValidateIndent>, 0},
+        {"AnyMarker", [](Case &c) { sink = AnyMarker(c.text(), 1, static_cast<int16_t>(c.length + 1)); }, 4},
+        {"IsWordDelimiter", [](Case &c) { sink = IsWordDelimiter(c.text()); }, 0},
+        {"RemoveMarkers", // with copying the input back, whose time the summary takes off
          [](Case &c) {
              sink = RemoveMarkers(c.text());
              c.restore();
-         }},
+         },
+         8},
         {"MarkerFindStart",
          [](Case &c) {
              int16_t start = c.length, mode = 0;
              sink = MarkerFindStart(c.text(), &start, &mode);
-         }},
+         },
+         0},
         {"MarkerFindEnd",
          [](Case &c) {
              int16_t end = 1;
              const int16_t mode = 3;
              sink = MarkerFindEnd(c.text(), &end, &mode);
-         }},
+         },
+         0},
         {"FindNextMarker",
          [](Case &c) {
              int16_t position = 1;
              sink = FindNextMarker(c.text(), &position, 30);
-         }},
-        {"InsideMarker", [](Case &c) { sink = InsideMarker(c.text(), static_cast<int16_t>(c.length + 1)); }},
-        {"ReplaceSpaces", [](Case &c) { sink = ReplaceSpaces(c.text()); }},
+         },
+         4},
+        {"InsideMarker", [](Case &c) { sink = InsideMarker(c.text(), static_cast<int16_t>(c.length + 1)); }, 0},
+        {"ReplaceSpaces", // with copying the input back, whose time the summary takes off
+         [](Case &c) {
+             sink = ReplaceSpaces(c.text());
+             c.restore();
+         },
+         6},
         {"GetFileTS",
          [](Case &) {
              char stamp[11];
              sink = GetFileTS(".", stamp);
-         }},
-        {"CInstrExtAsc", [](Case &c) { sink = CInstrExtAsc(1, c.text()); }},
-        {"FindMatchingBrace", [](Case &c) { sink = FindMatchingBrace(c.text(), 1); }},
+         },
+         0},
+        {"CInstrExtAsc", [](Case &c) { sink = CInstrExtAsc(1, c.text()); }, 4},
+        {"FindMatchingBrace", [](Case &c) { sink = FindMatchingBrace(c.text(), 1); }, 4},
         {"GetParseStatus",
          [](Case &c) {
              int16_t offset = 0;
              sink = GetParseStatus(c.text(), 1, &offset);
-         }},
-        {"WhereUnBalanced", [](Case &c) { sink = WhereUnBalanced(c.text(), 0, c.length); }},
+         },
+         0},
+        {"WhereUnBalanced", [](Case &c) { sink = WhereUnBalanced(c.text(), 0, c.length); }, 8},
     };
     return table;
 }
 
-void run_strlen(benchmark::State &state, const std::string &text)
+// The exports measured with the copy that puts their input back.
+bool copies_back(const std::string &name) { return name == "RemoveMarkers" || name == "ReplaceSpaces"; }
+
+// Whether nine bytes in ten or more of the input are markers.
+bool nearly_all_markers(const std::string &input)
 {
-    Case c(text);
+    for (const Input &i : inputs())
+        if (i.name == input) {
+            std::size_t markers = 0;
+            for (const char ch : i.text)
+                markers += (ch >= 1 && ch <= 7) || ch == 28 || ch == 29 || ch == 31;
+            return markers * 10 >= i.text.size() * 9;
+        }
+    return false;
+}
+
+// The bound on an export's time over an input of kSize bytes, as a multiple
+// of strlen's.
+double bound(const std::string &name, const std::string &input)
+{
+    if (name == "WhereUnBalanced" && nearly_all_markers(input))
+        return 100;
+    if (name == "FindPrevInstr" && input == "periodic")
+        return 200; // a nearly periodic search string over two letters
+    if (name == "GetParseStatus" && input == "plain")
+        return 4; // plain bytes
+    for (const Export &e : exports())
+        if (e.name == name && input == "typical" && e.typical_bound > 0)
+            return e.typical_bound;
+    return kAnyInputBound;
+}
+
+// The tiny texts' bound, as a multiple of a call of WEP, for texts of up to
+// kTinyHeld bytes; GetFileTS, which asks the file system and reads no text,
+// is shown but not held to it.
+constexpr double kTinyBound = 6;
+constexpr std::size_t kTinyHeld = 16;
+
+void run_strlen(benchmark::State &state, const Input &input, std::size_t size)
+{
+    Case c(input, size);
     for (auto _ : state) {
         benchmark::DoNotOptimize(c.text());
         benchmark::DoNotOptimize(std::strlen(reinterpret_cast<const char *>(c.text())));
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 
-void run_export(benchmark::State &state, const Call &call, const std::string &text)
+void run_export(benchmark::State &state, const Call &call, const Input &input, std::size_t size)
 {
-    Case c(text);
+    Case c(input, size);
     for (auto _ : state) {
         benchmark::DoNotOptimize(c.text());
         call(c);
         benchmark::DoNotOptimize(sink);
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
+}
+
+std::string tiny_name(std::size_t size) { return "tiny" + std::to_string(size); }
+
+using Times = std::map<std::string, double>; // nanoseconds per call, by benchmark name
+
+// Keeps the least time of every benchmark's repetitions.
+void keep_least(Times &times, const std::vector<benchmark::BenchmarkReporter::Run> &runs)
+{
+    for (const auto &run : runs) {
+        if (run.error_occurred || run.run_type != benchmark::BenchmarkReporter::Run::RT_Iteration)
+            continue;
+        const std::string name = run.run_name.function_name;
+        const double t = run.GetAdjustedRealTime();
+        const auto it = times.find(name);
+        if (it == times.end() || t < it->second)
+            times[name] = t;
+    }
+}
+
+// In the child: only the times, one "name ns" line each, for the parent.
+class TimesReporter : public benchmark::BenchmarkReporter {
+public:
+    bool ReportContext(const Context &) override { return true; }
+    void ReportRuns(const std::vector<Run> &runs) override { keep_least(times_, runs); }
+    void Finalize() override
+    {
+        for (const auto &[name, t] : times_)
+            std::printf("%s %.3f\n", name.c_str(), t);
+    }
+
+private:
+    Times times_;
+};
+
+// The times of the byte-by-byte implementation, from a child process run
+// with the same arguments and TAGWEFT_SCAN=scalar.
+Times scalar_times(const std::vector<std::string> &args)
+{
+    std::string command = "TAGWEFT_SCAN=scalar TAGWEFT_BENCH_TIMES_ONLY=1";
+    for (const std::string &a : args) {
+        command += " '";
+        for (char ch : a)
+            command += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
+        command += "'";
+    }
+    Times times;
+    FILE *child = popen(command.c_str(), "r");
+    if (child == nullptr)
+        return times;
+    char name[256];
+    double t;
+    while (std::fscanf(child, "%255s %lf", name, &t) == 2)
+        times[name] = t;
+    pclose(child);
+    return times;
 }
 
 // Keeps every run's time per call, and prints the summary at the end.
 class SummaryReporter : public benchmark::ConsoleReporter {
 public:
+    explicit SummaryReporter(std::vector<std::string> args) : args_(std::move(args)) {}
+
     void ReportRuns(const std::vector<Run> &runs) override
     {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs)
-            if (!run.error_occurred)
-                ns_[run.run_name.function_name] = run.GetAdjustedRealTime(); // in nanoseconds
+        keep_least(ns_, runs);
     }
 
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        const std::size_t full = kSizes[std::size(kSizes) - 1];
-        std::printf("\nAt %zu bytes: time per call, and as a multiple of strlen over the same buffer\n", full);
-        std::printf("%-18s", "export");
-        for (const char *input : kInputs)
-            std::printf(" %12s %8s", input, "x strlen");
-        std::printf(" %8s %8s\n", "growth", "dense/ty");
-        for (const auto &[name, call] : exports()) {
-            std::printf("%-18s", name);
-            for (const char *input : kInputs) {
-                const double t = time(name, input, full);
-                std::printf(" %9.0f ns %8.2f", t, t / time("strlen", input, full));
+        const char *forced = std::getenv("TAGWEFT_SCAN");
+        std::printf("\nScanning: %s; beside it, byte by byte (TAGWEFT_SCAN=scalar, run as a child process).\n",
+                    forced != nullptr ? forced : "as the library chooses");
+        scalar_ = scalar_times(args_);
+        int outside = 0;
+
+        std::printf("\nAt %zu bytes: time as a multiple of strlen over the same length / its bound\n"
+                    "(RemoveMarkers and ReplaceSpaces without the time of copying their input back)\n",
+                    kSize);
+        header();
+        for (const Export &e : exports()) {
+            std::printf("%-18s", e.name);
+            for (const Input &input : inputs()) {
+                const double r = ratio(ns_, e.name, input.name);
+                const double b = bound(e.name, input.name);
+                if (std::isnan(r)) {
+                    std::printf(" %11s", "-");
+                    continue;
+                }
+                const bool out = !(r <= b);
+                outside += out;
+                std::printf(" %6.2f/%-3.0f%s", r, b, out ? "!" : " ");
             }
-            // Time per byte at the largest size over that at the smallest, on
-            // the typical and the dense input; near 1 or below is linear.
-            double growth = 0;
-            for (const char *input : {"typical", "dense"})
-                growth = std::fmax(growth, (time(name, input, full) / full) /
-                                               (time(name, input, kSizes[0]) / kSizes[0]));
-            std::printf(" %8.2f %8.2f\n", growth, time(name, "dense", full) / time(name, "typical", full));
+            std::printf("\n");
         }
-        std::printf("%-18s", "strlen");
-        for (const char *input : kInputs)
-            std::printf(" %9.0f ns %8.2f", time("strlen", input, full), 1.0);
+        std::printf("%-18s", "strlen (ns)");
+        for (const Input &input : inputs())
+            std::printf(" %11.0f", time(ns_, "strlen", input.name));
+        std::printf("\n(each ratio taken to the least of these, %.0f ns)\n", strlen_time(ns_));
+
+        int slower = 0;
+        // Each as a multiple of strlen in its own process, so that a change
+        // in the machine's speed between the two runs cancels out.
+        std::printf("\nChosen implementation's time over the byte-by-byte one's, each taken as a multiple of\n"
+                    "strlen in its own run ('!' above 1.10)\n");
+        header();
+        for (const Export &e : exports()) {
+            std::printf("%-18s", e.name);
+            for (const Input &input : inputs()) {
+                const double r = ratio(ns_, e.name, input.name) / ratio(scalar_, e.name, input.name);
+                if (std::isnan(r)) {
+                    std::printf(" %11s", "-");
+                    continue;
+                }
+                const bool out = r > 1.10;
+                slower += out;
+                std::printf(" %10.2f%s", r, out ? "!" : " ");
+            }
+            std::printf("\n");
+        }
+
+        std::printf("\nGrowth of time per byte from %zu to %zu bytes (1 or less is linear)\n", kSmallSize, kSize);
+        header();
+        for (const Export &e : exports()) {
+            std::printf("%-18s", e.name);
+            for (const Input &input : inputs()) {
+                const double g = (time(ns_, e.name, input.name) / kSize) /
+                                 (time(ns_, e.name, std::string(input.name) + "/small") / kSmallSize);
+                std::printf(" %11.2f", g);
+            }
+            std::printf("\n");
+        }
+
+        std::printf("\nTiny texts: time as a multiple of a call of WEP (%.1f ns); bound %.0f up to %zu bytes\n",
+                    time(ns_, "WEP", "tiny0"), kTinyBound, kTinyHeld);
+        std::printf("%-18s", "export");
+        for (std::size_t size : kTinySizes)
+            std::printf(" %8zu B", size);
         std::printf("\n");
+        for (const Export &e : exports()) {
+            std::printf("%-18s", e.name);
+            const bool held = std::strcmp(e.name, "GetFileTS") != 0;
+            for (std::size_t size : kTinySizes) {
+                const double r = time(ns_, e.name, tiny_name(size)) / time(ns_, "WEP", "tiny0");
+                if (std::isnan(r)) {
+                    std::printf(" %10s", "-");
+                    continue;
+                }
+                const bool out = held && size <= kTinyHeld && !(r <= kTinyBound);
+                outside += out;
+                std::printf(" %9.2f%s", r, out ? "!" : held ? " " : "*");
+            }
+            std::printf("\n");
+        }
+        std::printf("(* not held to the bound: it asks the file system)\n");
+        std::printf("\n%d ratio(s) outside their bounds; %d case(s) more than 10%% slower than byte by byte.\n",
+                    outside, slower);
     }
 
 private:
-    double time(const std::string &name, const std::string &input, std::size_t size) const
+    void header() const
     {
-        const auto it = ns_.find(name + "/" + input + "/" + std::to_string(size));
-        return it == ns_.end() ? NAN : it->second;
+        std::printf("%-18s", "export");
+        for (const Input &input : inputs())
+            std::printf(" %11s", input.name);
+        std::printf("\n");
     }
 
-    std::map<std::string, double> ns_;
+    // An export's time over an input as a multiple of strlen's, without
+    // the copying back where it has one. strlen reads every byte of every
+    // input alike, so its least time over all inputs stands for each: the
+    // one least disturbed by other work on the machine.
+    static double ratio(const Times &times, const std::string &name, const std::string &input)
+    {
+        const double t = time(times, name, input) - (copies_back(name) ? time(times, "CopyBack", input) : 0);
+        return t / strlen_time(times);
+    }
+
+    static double strlen_time(const Times &times)
+    {
+        double least = NAN;
+        for (const Input &input : inputs())
+            least = std::fmin(least, time(times, "strlen", input.name));
+        return least;
+    }
+
+    static double time(const Times &times, const std::string &name, const std::string &input)
+    {
+        const auto it = times.find(name + "/" + input);
+        return it == times.end() ? NAN : it->second;
+    }
+
+    std::vector<std::string> args_;
+    Times ns_, scalar_;
 };
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    for (std::size_t size : kSizes) {
-        for (const char *input : kInputs) {
-            const std::string text = make_input(input, size);
-            const std::string suffix = std::string("/") + input + "/" + std::to_string(size);
-            benchmark::RegisterBenchmark(("strlen" + suffix).c_str(), run_strlen, text)->MinTime(0.05);
-            for (const auto &[name, call] : exports())
-                benchmark::RegisterBenchmark((name + suffix).c_str(), run_export, call, text)->MinTime(0.05);
+    const std::vector<std::string> args(argv, argv + argc);
+    // Each benchmark's own minimum time, unless --benchmark_min_time sets
+    // one for all (CI runs it so, briefly).
+    bool min_time_given = false;
+    for (const std::string &a : args)
+        min_time_given = min_time_given || a.rfind("--benchmark_min_time", 0) == 0;
+    auto min_time = [min_time_given](benchmark::internal::Benchmark *b, double seconds) {
+        if (!min_time_given)
+            b->MinTime(seconds);
+    };
+    for (const Input &input : inputs()) {
+        const std::string suffix = std::string("/") + input.name;
+        min_time(benchmark::RegisterBenchmark(("strlen" + suffix).c_str(), run_strlen, input, kSize), 0.05);
+        static const Call copy_back = [](Case &c) { c.restore(); };
+        min_time(benchmark::RegisterBenchmark(("CopyBack" + suffix).c_str(), run_export, copy_back, input, kSize),
+                 0.05);
+        for (const Export &e : exports()) {
+            min_time(benchmark::RegisterBenchmark((e.name + suffix).c_str(), run_export, e.call, input, kSize), 0.05);
+            min_time(benchmark::RegisterBenchmark((e.name + suffix + "/small").c_str(), run_export, e.call, input,
+                                                  kSmallSize),
+                     0.02);
         }
     }
+    // WEP through the same harness as the exports, so that the harness's own
+    // cost is in both times.
+    static const Call wep = [](Case &) { sink = WEP(1); };
+    min_time(benchmark::RegisterBenchmark("WEP/tiny0", run_export, wep, inputs()[0], std::size_t{0}), 0.05);
+    for (std::size_t size : kTinySizes)
+        for (const Export &e : exports())
+            min_time(benchmark::RegisterBenchmark((e.name + std::string("/") + tiny_name(size)).c_str(), run_export,
+                                                  e.call, inputs()[0], size),
+                     0.02);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    SummaryReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (std::getenv("TAGWEFT_BENCH_TIMES_ONLY") != nullptr) {
+        TimesReporter reporter;
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+    } else {
+        SummaryReporter reporter(args);
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+    }
     benchmark::Shutdown();
     return 0;
 }

@@ -22,8 +22,9 @@ using m::ByteSet;
 
 namespace {
 
-// Sets of every shape: one value, one range, several ranges, and sets kept
-// by their complement.
+// Sets of every shape: one value, one range, a few ranges, many ranges
+// (which take the nibble lookup), rows of nibbles alike and all distinct,
+// and sets kept by their complement.
 const ByteSet kSets[] = {
     ByteSet::of(31),
     ByteSet::of(200),
@@ -36,6 +37,11 @@ const ByteSet kSets[] = {
     ByteSet::where([](byte b) { return !m::is_letter_or_digit(b); }),
     ByteSet::where([](byte b) { return b != ' '; }),
     ByteSet::range(128, 255),
+    m::punctuation | m::markers_all | ByteSet::range(0xC0, 0xC7),            // 8 ranges
+    ByteSet::where([](byte b) { return b % 3 == 0 || b == 31; }),             // many ranges
+    ByteSet::where([](byte b) { return (b & 0x0F) == 5 || (b & 0x0F) == 9; }), // every row alike
+    ByteSet::where([](byte b) { return (b & 0x0F) == (b >> 4) || b == 0xFE; }), // a row of its own each
+    ByteSet::where([](byte b) { return ((b * 37u) >> 3) % 5 == 1; }),         // more than 8 distinct rows
 };
 
 // One implementation of the primitives.
@@ -44,11 +50,18 @@ struct Form {
     int (*find_first)(const byte *, int, int, const ByteSet &);
     int (*find_last)(const byte *, int, int, const ByteSet &);
     int (*count_in)(const byte *, int, int, const ByteSet &);
+    int (*count_two)(const byte *, int, int, const ByteSet &, const ByteSet &, int &);
     int (*find_nth)(const byte *, int, int, const ByteSet &, int);
+    int (*find_first_byte)(const byte *, int, int, byte);
+    int (*find_last_byte)(const byte *, int, int, byte);
+    int (*count_byte)(const byte *, int, int, byte);
+    int (*find_nth_byte)(const byte *, int, int, byte, int);
     int (*remove_members)(byte *, int, int, const ByteSet &);
     void (*replace_members)(byte *, int, int, const ByteSet &, byte);
     int (*find_last_unmatched)(const byte *, int, int, const ByteSet &, const ByteSet &);
     int (*find_first_depth_break)(const byte *, int, int, const m::DepthPairs &, int (&)[m::DepthPairs::kCount]);
+    int (*find_depth_below)(const byte *, int, int, byte, byte, int &);
+    int (*find_last_pair)(const byte *, int, int, int, byte, int, byte);
 };
 
 int scalar_unmatched(const byte *s, int from, int to, const ByteSet &o, const ByteSet &c)
@@ -57,21 +70,46 @@ int scalar_unmatched(const byte *s, int from, int to, const ByteSet &o, const By
 }
 int scalar_remove(byte *s, int from, int to, const ByteSet &set) { return sc::scalar::remove_members(s, from, to, set); }
 
+#if defined(TAGWEFT_VECTOR)
+// The forms of one implementation's table, the searches for one value
+// taking it as the other forms do.
+template <const tagweft::scan::vector::Functions &T>
+Form table_form()
+{
+    return {T.name,
+            T.find_first,
+            T.find_last,
+            T.count_in,
+            T.count_two,
+            T.find_nth,
+            [](const byte *s, int from, int to, byte b) { return T.find_first_byte(s, from, to, sc::OneByte{b}); },
+            [](const byte *s, int from, int to, byte b) { return T.find_last_byte(s, from, to, sc::OneByte{b}); },
+            [](const byte *s, int from, int to, byte b) { return T.count_byte(s, from, to, sc::OneByte{b}); },
+            [](const byte *s, int from, int to, byte b, int n) {
+                return T.find_nth_byte(s, from, to, sc::OneByte{b}, n);
+            },
+            T.remove_members,
+            T.replace_members,
+            T.find_last_unmatched,
+            T.find_first_depth_break,
+            T.find_depth_below,
+            T.find_last_pair};
+}
+#endif
+
 std::vector<Form> forms()
 {
     std::vector<Form> all = {
-        {"chosen", sc::find_first, sc::find_last, sc::count_in, sc::find_nth, sc::remove_members, sc::replace_members,
-         sc::find_last_unmatched, sc::find_first_depth_break},
+        {"chosen", sc::find_first, sc::find_last, sc::count_in, sc::count_two, sc::find_nth, sc::find_first_byte,
+         sc::find_last_byte, sc::count_byte, sc::find_nth_byte, sc::remove_members, sc::replace_members,
+         sc::find_last_unmatched, sc::find_first_depth_break, sc::find_depth_below, sc::find_last_pair},
     };
 #if defined(TAGWEFT_VECTOR)
     namespace v = tagweft::scan::vector;
-    all.push_back({"sse2", v::sse2::find_first, v::sse2::find_last, v::sse2::count_in, v::sse2::find_nth,
-                   v::sse2::remove_members, v::sse2::replace_members, v::sse2::find_last_unmatched,
-                   v::sse2::find_first_depth_break});
+    all.push_back(table_form<v::scalar_functions>());
+    all.push_back(table_form<v::sse2::functions>());
     if (v::avx2::supported())
-        all.push_back({"avx2", v::avx2::find_first, v::avx2::find_last, v::avx2::count_in, v::avx2::find_nth,
-                       v::avx2::remove_members, v::avx2::replace_members, v::avx2::find_last_unmatched,
-                       v::avx2::find_first_depth_break});
+        all.push_back(table_form<v::avx2::functions>());
 #endif
     return all;
 }
@@ -150,6 +188,27 @@ std::vector<std::string> pending_texts()
     return out;
 }
 
+// Braces nested deep and closed again, with filler between, so that the
+// depth carried from register to register is high as well as low.
+std::vector<std::string> brace_texts()
+{
+    std::vector<std::string> out;
+    for (int k : {1, 15, 16, 17, 31, 32, 33, 64, 100})
+        for (const char *filler : {"", " ", "x} y {"}) {
+            std::string s;
+            for (int i = 0; i < k; ++i)
+                s += std::string("{") + filler;
+            for (int i = 0; i < k + 1; ++i)
+                s += std::string("}") + filler;
+            out.push_back(s);
+        }
+    std::string every_ninth = "{";
+    while (every_ninth.size() < 400)
+        every_ninth += "{\\b x} y ";
+    out.push_back(every_ninth + "}");
+    return out;
+}
+
 // Calls check(form, text, from, to) for every form, text and range.
 template <class Check>
 void for_each_range(const std::vector<std::string> &all, Check check)
@@ -172,9 +231,30 @@ TEST(ScanForms, SearchesAndCountsAgree)
             ASSERT_EQ(f.find_first(s, from, to, set), sc::scalar::find_first(s, from, to, set)) << from << ".." << to;
             ASSERT_EQ(f.find_last(s, from, to, set), sc::scalar::find_last(s, from, to, set)) << from << ".." << to;
             ASSERT_EQ(f.count_in(s, from, to, set), sc::scalar::count_in(s, from, to, set)) << from << ".." << to;
+            int other = -1;
+            ASSERT_EQ(f.count_two(s, from, to, set, m::markers_all, other), sc::scalar::count_in(s, from, to, set));
+            ASSERT_EQ(other, sc::scalar::count_in(s, from, to, m::markers_all));
             for (int nth : {-1, 0, 1, 2, 5, 40})
                 ASSERT_EQ(f.find_nth(s, from, to, set, nth), sc::scalar::find_nth(s, from, to, set, nth))
                     << from << ".." << to << " nth " << nth;
+        }
+        // Windows of a search string of length 40 with two bytes at places
+        // a and b, wholly inside [from, to).
+        for (const auto &[a, b] : {std::pair{0, 39}, std::pair{39, 0}, std::pair{5, 6}, std::pair{17, 17}})
+            if (to - from >= 40) {
+                for (const auto &[pa, pb] : {std::pair<byte, byte>{'a', 'Z'}, std::pair<byte, byte>{' ', ' '},
+                                             std::pair<byte, byte>{1, 200}})
+                    ASSERT_EQ(f.find_last_pair(s, from, to - 39, a, pa, b, pb),
+                              sc::scalar::find_last_pair(s, from, to - 39, a, pa, b, pb))
+                        << from << ".." << to << " places " << a << ", " << b;
+            }
+        for (const byte value : {byte{31}, byte{'a'}, byte{' '}, byte{200}}) {
+            const ByteSet set = ByteSet::of(value);
+            ASSERT_EQ(f.find_first_byte(s, from, to, value), sc::scalar::find_first(s, from, to, set));
+            ASSERT_EQ(f.find_last_byte(s, from, to, value), sc::scalar::find_last(s, from, to, set));
+            ASSERT_EQ(f.count_byte(s, from, to, value), sc::scalar::count_in(s, from, to, set));
+            for (int nth : {0, 1, 3, 40})
+                ASSERT_EQ(f.find_nth_byte(s, from, to, value, nth), sc::scalar::find_nth(s, from, to, set, nth));
         }
     });
 }
@@ -216,6 +296,8 @@ TEST(ScanForms, NestingScansAgree)
         all.push_back(t);
     for (const std::string &t : pending_texts())
         all.push_back(t);
+    for (const std::string &t : brace_texts())
+        all.push_back(t);
     for_each_range(all, [&](const Form &f, const std::string &text, int from, int to) {
         const byte *s = bytes(text);
         ASSERT_EQ(f.find_last_unmatched(s, from, to, m::get_markers::delimits, ByteSet{"\35\37"}),
@@ -229,6 +311,13 @@ TEST(ScanForms, NestingScansAgree)
                     << from << ".." << to;
                 ASSERT_EQ(std::vector<int>(got, got + 3), std::vector<int>(want, want + 3));
             }
+        }
+        for (int start : {0, 1, 2, 31, 32, 33, 40}) {
+            int got = start, want = start;
+            ASSERT_EQ(f.find_depth_below(s, from, to, '{', '}', got),
+                      sc::scalar::find_depth_below(s, from, to, '{', '}', want))
+                << from << ".." << to << " from depth " << start;
+            ASSERT_EQ(got, want);
         }
     });
 }

@@ -18,9 +18,18 @@ using tagweft::test::GuardedBuffer;
 
 const byte *bytes(const std::string &s) { return reinterpret_cast<const byte *>(s.data()); }
 
-int search(const std::string &text, int n, const std::string &pattern)
+// The budget for comparing the windows the filter passes: none, so that
+// Two-Way takes over after the first window that fails; the library's; and
+// one never spent, so that the filter alone answers.
+const int kSlacks[] = {-(1 << 20), -1, 1 << 29};
+
+// With the library's budget for slack -1.
+int search(const std::string &text, int n, const std::string &pattern, int slack)
 {
-    return find_last_substring(bytes(text), n, bytes(pattern), static_cast<int>(pattern.size()));
+    const int m = static_cast<int>(pattern.size());
+    if (slack == -1)
+        return find_last_substring(bytes(text), n, bytes(pattern), m);
+    return find_last_substring(bytes(text), n, bytes(pattern), m, slack);
 }
 
 // For every prefix length n of `text`, the last k with k + m <= n where the
@@ -43,14 +52,16 @@ std::vector<int> direct_answers(const std::string &text, const std::string &patt
 bool agrees(const std::string &text, const std::string &pattern)
 {
     const std::vector<int> expected = direct_answers(text, pattern);
-    for (int n = 0; n <= static_cast<int>(text.size()); ++n) {
-        const int got = search(text, n, pattern);
-        if (got != expected[static_cast<std::size_t>(n)]) {
-            ADD_FAILURE() << "text \"" << text << "\" prefix " << n << " pattern \"" << pattern << "\": got " << got
-                          << ", expected " << expected[static_cast<std::size_t>(n)];
-            return false;
+    for (const int slack : kSlacks)
+        for (int n = 0; n <= static_cast<int>(text.size()); ++n) {
+            const int got = search(text, n, pattern, slack);
+            if (got != expected[static_cast<std::size_t>(n)]) {
+                ADD_FAILURE() << "text \"" << text << "\" prefix " << n << " pattern \"" << pattern
+                              << "\" slack " << slack << ": got " << got << ", expected "
+                              << expected[static_cast<std::size_t>(n)];
+                return false;
+            }
         }
-    }
     return true;
 }
 
@@ -90,11 +101,13 @@ TEST(FindLastSubstring, AgreesOnEveryShortString)
                 if (pattern.size() > text.size() + 1)
                     break; // the list is in order of length
                 const int expected = direct_answers(text, pattern).back();
-                const int got = search(text, static_cast<int>(text.size()), pattern);
-                if (got != expected) {
-                    ADD_FAILURE() << "text \"" << text << "\" pattern \"" << pattern << "\": got " << got
-                                  << ", expected " << expected;
-                    return;
+                for (const int slack : kSlacks) {
+                    const int got = search(text, static_cast<int>(text.size()), pattern, slack);
+                    if (got != expected) {
+                        ADD_FAILURE() << "text \"" << text << "\" pattern \"" << pattern << "\" slack " << slack
+                                      << ": got " << got << ", expected " << expected;
+                        return;
+                    }
                 }
             }
     }

@@ -16,8 +16,8 @@ extern "C" int16_t TAGWEFT_CALL MarkerBalance(const unsigned char *strng, int16_
 
     // Codes are not paired: equal numbers of start and end markers balance
     // unless the last marker of the stretch is a start marker.
-    const int StartMarker = count_in(strng, s, n, start_markers_all);
-    const int EndMarker = count_in(strng, s, n, end_markers_all);
+    int EndMarker = 0;
+    const int StartMarker = count_two(strng, s, n, start_markers_all, end_markers_all, EndMarker);
     if (StartMarker != EndMarker)
         return -1;
     const int last = find_last(strng, s, n, markers_all);

@@ -1,4 +1,5 @@
 #include <array>
+#include <cstdint>
 
 #include "frame/export.hpp"
 #include "scan/scan.hpp"
@@ -18,45 +19,85 @@ enum Pairing { kFont, kIndent, kLinks };
 constexpr DepthPairs pairings({ByteSet::of(kFontStart), ByteSet::of(kIndentStart), link_starts},
                                {ByteSet::of(kFontEnd), ByteSet::of(kIndentEnd), ByteSet::of(kLinkEnd)});
 
-// The working tables of one call. LogicTable[c] is 1 while a start marker c
-// is open and LogicPos[c] the index where it was opened most recently (only
-// codes 1 to 7 are ever set); Last31Marker holds the open link and bitmap
-// starts, latest on top. A code already open is reported before it could be
-// pushed again, so each of the five codes stands there at most once and the
-// stack never overflows.
-struct Tables {
-    std::array<byte, 32> LogicTable{};
-    std::array<int16_t, 32> LogicPos{};
-    std::array<byte, 20> Last31Marker{};
+// The working tables of one call. Bit c of LogicTable is set while a start
+// marker c is open and LogicPos[c] is the index where it was opened most
+// recently (only codes 1 to 7 are ever set); Last31Marker holds the open
+// link and bitmap starts as a stack of 3-bit codes in one word, latest in
+// the lowest bits, Last31Pointer of them. A code already open is reported
+// before it could be pushed again, so each of the five codes stands there
+// at most once and the stack never needs more than 15 bits.
+//
+// What changes at every marker (Open) is kept apart from LogicPos, and in
+// words rather than arrays, so that a loop over markers can hold it in
+// registers (see dense_run).
+struct Open {
+    std::uint32_t LogicTable = 0;
+    std::uint32_t Last31Marker = 0;
     int Last31Pointer = 0;
+};
+
+struct Tables : Open {
+    std::array<int16_t, 8> LogicPos{};
+
+    static constexpr std::uint32_t bit(int c) { return std::uint32_t{1} << c; }
+    static bool is_open(const Open &o, int c) { return (o.LogicTable & bit(c)) != 0; }
+    bool is_open(int c) const { return is_open(*this, c); }
+
+    static void push(Open &o, byte c)
+    {
+        o.Last31Marker = o.Last31Marker << 3 | c;
+        ++o.Last31Pointer;
+    }
+    static byte pop(Open &o)
+    {
+        const byte c = static_cast<byte>(o.Last31Marker & 7);
+        o.Last31Marker >>= 3;
+        --o.Last31Pointer;
+        return c;
+    }
 
     // One marker c at index i by the pairing rules: -1 when it keeps the
     // balance, otherwise the index to report.
-    int step(byte c, int i)
+    int step(Open &o, byte c, int i)
     {
         if (is_start_marker(c)) {
             // A second start of a code still open: the earlier one is at
             // fault. Font changes and indents are tracked apart from the
             // stack, so they may cross a link or bitmap pair.
-            if (LogicTable[c] != 0)
+            if (is_open(o, c))
                 return LogicPos[c];
-            LogicTable[c] = 1;
+            o.LogicTable |= bit(c);
             LogicPos[c] = static_cast<int16_t>(i);
             if (link_starts.contains(c))
-                Last31Marker[Last31Pointer++] = c;
+                push(o, c);
             return -1;
         }
         if (c == kLinkEnd) {
-            if (Last31Pointer == 0)
+            if (o.Last31Pointer == 0)
                 return i;
-            LogicTable[Last31Marker[--Last31Pointer]] = 0;
+            o.LogicTable &= ~bit(pop(o));
             return -1;
         }
         const byte opened_by = c == kFontEnd ? kFontStart : kIndentStart;
-        if (LogicTable[opened_by] == 0)
+        if (!is_open(o, opened_by))
             return i;
-        LogicTable[opened_by] = 0;
+        o.LogicTable &= ~bit(opened_by);
         return -1;
+    }
+    int step(byte c, int i) { return step(*this, c, i); }
+
+    // The markers of [from, to) one at a time, with the state in a local
+    // copy: the index to report, or -1. Not inlined, so that the state has
+    // registers to itself.
+    [[gnu::noinline]] int dense_run(const byte *s, int from, int to)
+    {
+        Open o = *this;
+        int at = -1;
+        for (int i = from; i < to && at < 0; ++i)
+            if (is_marker(s[i]))
+                at = step(o, s[i], i);
+        static_cast<Open &>(*this) = o;
+        return at;
     }
 
     // The state after a stretch [from, to) in which every pairing only
@@ -66,20 +107,21 @@ struct Tables {
     {
         for (const Pairing k : {kFont, kIndent}) {
             const byte code = k == kFont ? kFontStart : kIndentStart;
-            LogicTable[code] = static_cast<byte>(depth[k]);
+            LogicTable = depth[k] == 1 ? LogicTable | bit(code) : LogicTable & ~bit(code);
             if (depth[k] == 1)
                 if (const int at = find_last(s, from, to, pairings.opens[k]); at >= from)
                     LogicPos[code] = static_cast<int16_t>(at);
         }
+        if (Last31Pointer == 0 && depth[kLinks] == 0)
+            return; // none open before or after, whatever opened and closed between
         const int last = find_last(s, from, to, link_family);
         if (last < from)
             return; // nothing of the stack's happened in the stretch
         if (Last31Pointer == 1)
-            LogicTable[Last31Marker[0]] = 0;
-        Last31Pointer = 0;
+            LogicTable &= ~bit(pop(*this));
         if (depth[kLinks] == 1) { // then the last of the stack's markers opened
-            Last31Marker[Last31Pointer++] = s[last];
-            LogicTable[s[last]] = 1;
+            push(*this, s[last]);
+            LogicTable |= bit(s[last]);
             LogicPos[s[last]] = static_cast<int16_t>(last);
         }
     }
@@ -98,12 +140,29 @@ extern "C" int16_t TAGWEFT_CALL WhereUnBalanced(const unsigned char *strng, int1
     // only alternate between none and one open, and the scan can take a
     // whole stretch at once up to the first marker that would break that.
     // That marker, and every marker while starts nest deeper, goes by the
-    // rules one at a time.
-    for (int i = start < 0 ? 0 : start; i < n; ++i) {
+    // rules one at a time. Where a stretch ends soon after it began, the
+    // markers are close together and stretches do not pay: the next
+    // kDenseRun bytes go by the rules byte by byte before a stretch is tried
+    // again. Nor does a stretch pay on what is left of a short text.
+    constexpr int kShortStretch = 64;
+    constexpr int kDenseRun = 256;
+    int dense_until = 0; // byte by byte up to here
+    for (int i = start < 0 ? 0 : start; i < n;) {
+        if (n - i < kShortStretch)
+            dense_until = n;
+        if (i < dense_until) {
+            const int end = dense_until < n ? dense_until : n;
+            if (const int at = t.dense_run(strng, i, end); at >= 0)
+                return static_cast<int16_t>(at);
+            i = end;
+            continue;
+        }
         if (t.Last31Pointer <= 1) {
-            int depth[DepthPairs::kCount] = {t.LogicTable[kFontStart], t.LogicTable[kIndentStart], t.Last31Pointer};
+            int depth[DepthPairs::kCount] = {t.is_open(kFontStart), t.is_open(kIndentStart), t.Last31Pointer};
             const int stop = find_first_depth_break(strng, i, n, pairings, depth);
             t.take_stretch(strng, i, stop, depth);
+            if (stop - i < kShortStretch)
+                dense_until = stop + kDenseRun;
             i = stop;
         } else {
             i = find_first(strng, i, n, markers_all);
@@ -112,12 +171,13 @@ extern "C" int16_t TAGWEFT_CALL WhereUnBalanced(const unsigned char *strng, int1
             break;
         if (const int at = t.step(strng[i], i); at >= 0)
             return static_cast<int16_t>(at);
+        ++i;
     }
 
     // Left open at the end: the lowest code is reported, not the earliest.
     for (int c = 0; c <= kIndentStart; ++c)
-        if (t.LogicTable[c] != 0)
-            return t.LogicPos[c];
+        if (t.is_open(c))
+            return t.LogicPos[static_cast<std::size_t>(c)];
     return -1;
 }
 TAGWEFT_EXPORT_ALIAS(WhereUnBalanced, WHEREUNBALANCED)

@@ -35,15 +35,27 @@ inline constexpr byte kSpace = 32;
 // their members, the form in which the fixed sets are given; the terminator
 // itself is never a member.
 //
-// Each set also keeps itself as at most ByteRanges::kMax ranges of
-// consecutive values (or the complement's ranges, when those are fewer): the
-// form in which the vector scans test 16 or 32 bytes at a time.
+// Each set also keeps the forms in which the vector scans test 16 or 32
+// bytes at a time, both made with the set: at most ByteRanges::kMax ranges
+// of consecutive values (or the complement's ranges, when those are fewer),
+// and a nibble lookup (NibbleTables) that holds any set.
 struct ByteRanges {
-    static constexpr int kMax = 4;
+    static constexpr int kMax = 8;
     int count = 0;           // the number of ranges; -1 when neither the set nor its complement fits
     bool complement = false; // the ranges are those of the bytes not in the set
     std::array<byte, kMax> lo{};
     std::array<byte, kMax> span{}; // range k is lo[k] .. lo[k] + span[k]
+};
+
+// A byte b = 16 h + l is a member when low[l] & high[h] is not 0, in the
+// first pair of tables or (when `pairs` is 2) in the second. Each high
+// nibble's row, the set of low nibbles that make members with it, is given
+// one bit: the rows that are alike share one, and a second pair holds the
+// bits past eight when there are more distinct rows than that.
+struct NibbleTables {
+    int pairs = 1;
+    std::array<std::array<byte, 16>, 2> low{};
+    std::array<std::array<byte, 16>, 2> high{};
 };
 
 class ByteSet {
@@ -66,13 +78,13 @@ public:
         return s;
     }
 
-    // The set of one byte value, cheap enough to make at run time.
+    // The set of one byte value. Scans for a value known only at run time
+    // take the value itself (scan.hpp), not a set made at each call.
     static constexpr ByteSet of(byte value)
     {
         ByteSet s;
         s.table_[value] = true;
-        s.ranges_.count = 1;
-        s.ranges_.lo[0] = value;
+        s.find_ranges();
         return s;
     }
 
@@ -90,6 +102,7 @@ public:
     constexpr bool contains(byte b) const { return table_[b]; }
 
     constexpr const ByteRanges &ranges() const { return ranges_; }
+    constexpr const NibbleTables &nibbles() const { return nibbles_; }
 
     constexpr ByteSet operator|(const ByteSet &other) const
     {
@@ -108,6 +121,33 @@ private:
         ranges_ = runs(false);
         if (ranges_.count < 0)
             ranges_ = runs(true);
+        find_nibbles();
+    }
+
+    constexpr void find_nibbles()
+    {
+        std::array<int, 16> row_bit{}; // each distinct row's bit, from 0
+        std::array<unsigned, 16> rows{};
+        int distinct = 0;
+        nibbles_ = NibbleTables{};
+        for (int h = 0; h < 16; ++h) {
+            for (int l = 0; l < 16; ++l)
+                rows[h] |= static_cast<unsigned>(table_[16 * h + l]) << l;
+            if (rows[h] == 0)
+                continue;
+            int bit = -1;
+            for (int g = 0; g < h; ++g)
+                if (rows[g] == rows[h])
+                    bit = row_bit[g];
+            row_bit[h] = bit >= 0 ? bit : distinct++;
+            const int pair = row_bit[h] / 8;
+            const byte mask = static_cast<byte>(1u << (row_bit[h] % 8));
+            nibbles_.high[pair][h] = mask;
+            for (int l = 0; l < 16; ++l)
+                if ((rows[h] >> l) & 1)
+                    nibbles_.low[pair][l] = static_cast<byte>(nibbles_.low[pair][l] | mask);
+        }
+        nibbles_.pairs = distinct > 8 ? 2 : 1;
     }
 
     constexpr ByteRanges runs(bool complement) const
@@ -134,6 +174,7 @@ private:
 
     std::array<bool, 256> table_{};
     ByteRanges ranges_{};
+    NibbleTables nibbles_{};
 };
 
 // Pairs of byte sets, each a set of opens with the set of closes that close

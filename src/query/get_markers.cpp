@@ -9,6 +9,8 @@ namespace {
 // The end markers that cancel the starts of the enclosing scan. Markers 3 and
 // 28 are left to the font scan.
 constexpr ByteSet cancelling_ends{"\35\37"}; // 29, 31
+constexpr ByteSet font_starts = ByteSet::of(kFontStart);
+constexpr ByteSet font_ends = ByteSet::of(kFontEnd);
 } // namespace
 
 extern "C" int16_t TAGWEFT_CALL GetMarkers(const unsigned char *strng, int16_t start, int16_t *TextType,
@@ -22,8 +24,8 @@ extern "C" int16_t TAGWEFT_CALL GetMarkers(const unsigned char *strng, int16_t s
     const int text_type = i >= 0 ? strng[i] : 0;
 
     // Font scan over the whole prefix.
-    const int font_start = count_byte(strng, 0, n, kFontStart);
-    const int font_end = count_byte(strng, 0, n, kFontEnd);
+    int font_end = 0;
+    const int font_start = count_two(strng, 0, n, font_starts, font_ends, font_end);
 
     *TextType = static_cast<int16_t>(text_type);
     *FontPos = static_cast<int16_t>(font_start > font_end ? font_start : 0);

@@ -10,26 +10,36 @@
 // The scans are written in the model's terms: its bytes, sets and pairs.
 namespace tagweft::scan {
 using namespace tagweft::model;
-}
+
+// A set of one value known only at run time: what the scans for one byte
+// take instead of a ByteSet, which would be built at every call.
+struct OneByte {
+    byte value;
+    constexpr bool contains(byte b) const { return b == value; }
+};
+} // namespace tagweft::scan
 
 namespace tagweft::scan::scalar {
 namespace {
 
-inline int find_first(const byte *s, int from, int to, const ByteSet &set)
+template <class Set>
+inline int find_first(const byte *s, int from, int to, const Set &set)
 {
     while (from < to && !set.contains(s[from]))
         ++from;
     return from;
 }
 
-inline int find_last(const byte *s, int from, int to, const ByteSet &set)
+template <class Set>
+inline int find_last(const byte *s, int from, int to, const Set &set)
 {
     while (to > from && !set.contains(s[to - 1]))
         --to;
     return to - 1;
 }
 
-inline int count_in(const byte *s, int from, int to, const ByteSet &set)
+template <class Set>
+inline int count_in(const byte *s, int from, int to, const Set &set)
 {
     int n = 0;
     for (int i = from; i < to; ++i)
@@ -37,7 +47,21 @@ inline int count_in(const byte *s, int from, int to, const ByteSet &set)
     return n;
 }
 
-inline int find_nth(const byte *s, int from, int to, const ByteSet &set, int n)
+// The members of `set` in [from, to), with those of `other` in
+// `other_count`.
+inline int count_two(const byte *s, int from, int to, const ByteSet &set, const ByteSet &other, int &other_count)
+{
+    int n = 0, m = 0;
+    for (int i = from; i < to; ++i) {
+        n += set.contains(s[i]);
+        m += other.contains(s[i]);
+    }
+    other_count = m;
+    return n;
+}
+
+template <class Set>
+inline int find_nth(const byte *s, int from, int to, const Set &set, int n)
 {
     if (n < 1)
         return to;
@@ -47,13 +71,26 @@ inline int find_nth(const byte *s, int from, int to, const ByteSet &set, int n)
     return to;
 }
 
+// The searches and counts for one value.
+inline int find_first_byte(const byte *s, int from, int to, const OneByte &b) { return find_first(s, from, to, b); }
+inline int find_last_byte(const byte *s, int from, int to, const OneByte &b) { return find_last(s, from, to, b); }
+inline int count_byte(const byte *s, int from, int to, const OneByte &b) { return count_in(s, from, to, b); }
+inline int find_nth_byte(const byte *s, int from, int to, const OneByte &b, int n) { return find_nth(s, from, to, b, n); }
+
 // Writes the non-members of [from, to) from `out` on (out <= from) and
 // returns the end of what it wrote.
+//
+// A byte is stored only where its value changes: nothing is written before
+// the first member, and a text without members is never written at all.
 inline int remove_members(byte *s, int from, int to, const ByteSet &set, int out)
 {
     for (int i = from; i < to; ++i) {
-        s[out] = s[i];
-        out += !set.contains(s[i]);
+        const byte b = s[i];
+        if (set.contains(b))
+            continue;
+        if (s[out] != b)
+            s[out] = b;
+        ++out;
     }
     return out;
 }
@@ -63,10 +100,11 @@ inline int remove_members(byte *s, int from, int to, const ByteSet &set)
     return remove_members(s, from, to, set, from);
 }
 
+// Only the members that differ from `value` are stored.
 inline void replace_members(byte *s, int from, int to, const ByteSet &set, byte value)
 {
     for (int i = from; i < to; ++i)
-        if (set.contains(s[i]))
+        if (set.contains(s[i]) && s[i] != value)
             s[i] = value;
 }
 
@@ -98,6 +136,34 @@ inline int find_first_depth_break(const byte *s, int from, int to, const DepthPa
         }
         for (int k = 0; k < DepthPairs::kCount; ++k)
             depth[k] = next[k];
+    }
+    return to;
+}
+
+// The highest k in [from, to) with s[k + a] == pa and s[k + b] == pb, or
+// from - 1: the windows at which a search string with those bytes at those
+// places can begin.
+inline int find_last_pair(const byte *s, int from, int to, int a, byte pa, int b, byte pb)
+{
+    for (int k = to - 1; k >= from; --k)
+        if (s[k + a] == pa && s[k + b] == pb)
+            return k;
+    return from - 1;
+}
+
+// Scanning forward, the depth rises at each `open` and falls at each
+// `close`: the index of the first close met at depth 0, or `to`, with
+// `depth` (0 or more on entry) updated to its value just before it.
+inline int find_depth_below(const byte *s, int from, int to, byte open, byte close, int &depth)
+{
+    for (int i = from; i < to; ++i) {
+        if (s[i] == close) {
+            if (depth == 0)
+                return i;
+            --depth;
+        } else if (s[i] == open) {
+            ++depth;
+        }
     }
     return to;
 }

@@ -3,9 +3,9 @@
 // must lie within the caller's text; nothing outside it is read or written.
 //
 // Each primitive has a byte-by-byte form (scalar.hpp) and, on x86-64
-// builds with TAGWEFT_VECTOR, a vector form that tests 16 or 32 bytes at a
-// time; the vector form is used for ranges long enough to repay it and for
-// sets it can test (ByteSet::ranges()).
+// builds with TAGWEFT_VECTOR, the forms of the implementation chosen once
+// for the whole library (vector/vector.hpp), which test 16 or 32 bytes at a
+// time; those are used for ranges long enough to repay the call.
 #pragma once
 
 #include "model/markers.hpp"
@@ -23,11 +23,24 @@ namespace {
 #if defined(TAGWEFT_VECTOR)
 // A vector call costs about as much as scanning this many bytes one by one.
 inline constexpr int kVectorFrom = 32;
-inline bool use_vector(int from, int to, const ByteSet &set) { return to - from >= kVectorFrom && set.ranges().count > 0; }
-#define TAGWEFT_SCAN(from, to, set, call) \
-    (use_vector(from, to, set) ? vector::call : scalar::call)
+// Calls one of the chosen implementation's functions. They have exactly the
+// types they are called through; UndefinedBehaviorSanitizer's check of calls
+// through function pointers needs a C++ runtime that a C host does not link,
+// so it is left out of this one call.
+#if defined(__clang__)
+#define TAGWEFT_UNCHECKED_CALL __attribute__((no_sanitize("function")))
 #else
-#define TAGWEFT_SCAN(from, to, set, call) (scalar::call)
+#define TAGWEFT_UNCHECKED_CALL
+#endif
+template <class F, class... Args>
+TAGWEFT_UNCHECKED_CALL inline auto call_chosen(F f, Args &&...args)
+{
+    return f(static_cast<Args &&>(args)...);
+}
+#define TAGWEFT_SCAN(from, to, name, ...) \
+    ((to) - (from) >= kVectorFrom ? call_chosen(vector::chosen().name, __VA_ARGS__) : scalar::name(__VA_ARGS__))
+#else
+#define TAGWEFT_SCAN(from, to, name, ...) (scalar::name(__VA_ARGS__))
 #endif
 
 // Searches first look at a few bytes one by one: the byte sought is often
@@ -42,7 +55,7 @@ inline int find_first(const byte *s, int from, int to, const ByteSet &set)
     const int i = scalar::find_first(s, from, probed, set);
     if (i < probed || i == to)
         return i;
-    return TAGWEFT_SCAN(i, to, set, find_first(s, i, to, set));
+    return TAGWEFT_SCAN(i, to, find_first, s, i, to, set);
 }
 
 // The index of the last byte in [from, to) that is a member of `set`, or
@@ -53,46 +66,79 @@ inline int find_last(const byte *s, int from, int to, const ByteSet &set)
     const int i = scalar::find_last(s, probed, to, set);
     if (i >= probed || probed == from)
         return i;
-    return TAGWEFT_SCAN(from, probed, set, find_last(s, from, probed, set));
+    return TAGWEFT_SCAN(from, probed, find_last, s, from, probed, set);
 }
 
 // The index of the first byte in [from, to) equal to `value`, or `to`.
 inline int find_first_byte(const byte *s, int from, int to, byte value)
 {
-    return find_first(s, from, to, ByteSet::of(value));
+    const OneByte set{value};
+    const int probed = from + kProbe < to ? from + kProbe : to;
+    const int i = scalar::find_first(s, from, probed, set);
+    if (i < probed || i == to)
+        return i;
+    return TAGWEFT_SCAN(i, to, find_first_byte, s, i, to, set);
+}
+
+// The index of the last byte in [from, to) equal to `value`, or from - 1.
+inline int find_last_byte(const byte *s, int from, int to, byte value)
+{
+    const OneByte set{value};
+    const int probed = to - kProbe > from ? to - kProbe : from;
+    const int i = scalar::find_last(s, probed, to, set);
+    if (i >= probed || probed == from)
+        return i;
+    return TAGWEFT_SCAN(from, probed, find_last_byte, s, from, probed, set);
 }
 
 // The number of bytes in [from, to) that are members of `set`.
 inline int count_in(const byte *s, int from, int to, const ByteSet &set)
 {
-    return TAGWEFT_SCAN(from, to, set, count_in(s, from, to, set));
+    return TAGWEFT_SCAN(from, to, count_in, s, from, to, set);
+}
+
+// The number of members of `set` in [from, to), with the number of members
+// of `other` in `other_count`: both counts in one pass.
+inline int count_two(const byte *s, int from, int to, const ByteSet &set, const ByteSet &other, int &other_count)
+{
+    return TAGWEFT_SCAN(from, to, count_two, s, from, to, set, other, other_count);
 }
 
 // The number of bytes in [from, to) equal to `value`.
 inline int count_byte(const byte *s, int from, int to, byte value)
 {
-    return count_in(s, from, to, ByteSet::of(value));
+    return TAGWEFT_SCAN(from, to, count_byte, s, from, to, OneByte{value});
 }
 
 // The index of the n-th member of `set` in [from, to), counted from 1, or
 // `to` when there are fewer (or n is below 1).
 inline int find_nth(const byte *s, int from, int to, const ByteSet &set, int n)
 {
-    return TAGWEFT_SCAN(from, to, set, find_nth(s, from, to, set, n));
+    return TAGWEFT_SCAN(from, to, find_nth, s, from, to, set, n);
+}
+
+// The index of the n-th byte in [from, to) equal to `value`, counted from 1,
+// or `to` when there are fewer (or n is below 1).
+inline int find_nth_byte(const byte *s, int from, int to, byte value, int n)
+{
+    return TAGWEFT_SCAN(from, to, find_nth_byte, s, from, to, OneByte{value}, n);
 }
 
 // Removes the members of `set` from [from, to), the other bytes moving
 // forward in their order; returns the end of the bytes kept. The bytes from
-// there to `to` are left undefined.
+// there to `to` are left undefined. Nothing before the first member is
+// written, so a range without members is only read.
 inline int remove_members(byte *s, int from, int to, const ByteSet &set)
 {
-    return TAGWEFT_SCAN(from, to, set, remove_members(s, from, to, set));
+    return TAGWEFT_SCAN(from, to, remove_members, s, from, to, set);
 }
 
-// Overwrites every member of `set` in [from, to) with `value`.
+// Overwrites every member of `set` in [from, to) with `value`. Members that
+// already hold `value` are not written, so a range whose members all do
+// (or that has none) is only read.
 inline void replace_members(byte *s, int from, int to, const ByteSet &set, byte value)
 {
-    TAGWEFT_SCAN(from, to, set, replace_members(s, from, to, set, value));
+    TAGWEFT_SCAN(from, to, replace_members, s, from, to, set, value);
 }
 
 // Scanning back from to - 1, each member of `closes` is one more close
@@ -100,11 +146,7 @@ inline void replace_members(byte *s, int from, int to, const ByteSet &set, byte 
 // index of the first open met with none pending, or from - 1.
 inline int find_last_unmatched(const byte *s, int from, int to, const ByteSet &opens, const ByteSet &closes)
 {
-#if defined(TAGWEFT_VECTOR)
-    if (to - from >= kVectorFrom && opens.ranges().count > 0 && closes.ranges().count > 0)
-        return vector::find_last_unmatched(s, from, to, opens, closes);
-#endif
-    return scalar::find_last_unmatched(s, from, to, opens, closes);
+    return TAGWEFT_SCAN(from, to, find_last_unmatched, s, from, to, opens, closes);
 }
 
 // Scanning forward, each of the pairs' depths rises at its opens and falls at
@@ -114,14 +156,26 @@ inline int find_last_unmatched(const byte *s, int from, int to, const ByteSet &o
 inline int find_first_depth_break(const byte *s, int from, int to, const DepthPairs &pairs,
                                   int (&depth)[DepthPairs::kCount])
 {
-#if defined(TAGWEFT_VECTOR)
-    if (to - from >= kVectorFrom && pairs.all.ranges().count > 0)
-        return vector::find_first_depth_break(s, from, to, pairs, depth);
-#endif
-    return scalar::find_first_depth_break(s, from, to, pairs, depth);
+    return TAGWEFT_SCAN(from, to, find_first_depth_break, s, from, to, pairs, depth);
+}
+
+// Scanning forward, the depth rises at each `open` and falls at each
+// `close`: the index of the first close met at depth 0, or `to`, with
+// `depth` (0 or more on entry) updated to its value just before it.
+inline int find_depth_below(const byte *s, int from, int to, byte open, byte close, int &depth)
+{
+    return TAGWEFT_SCAN(from, to, find_depth_below, s, from, to, open, close, depth);
+}
+
+// The highest k in [from, to) with s[k + a] == pa and s[k + b] == pb, or
+// from - 1. Reads s[from + min(a, b) .. to - 1 + max(a, b)] at most.
+inline int find_last_pair(const byte *s, int from, int to, int a, byte pa, int b, byte pb)
+{
+    return TAGWEFT_SCAN(from, to, find_last_pair, s, from, to, a, pa, b, pb);
 }
 
 #undef TAGWEFT_SCAN
+#undef TAGWEFT_UNCHECKED_CALL
 
 } // namespace
 } // namespace tagweft::scan

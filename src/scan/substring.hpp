@@ -12,13 +12,21 @@
 // after a shift and does not compare those bytes again. Finding the
 // factorisation takes O(m) steps and the search O(n) comparisons.
 //
-// Before each fresh attempt the window is moved on to the next place where
-// the pattern's rarest byte lines up with the same byte in the text, found
-// with the scanning layer's find_last (vectorised on long ranges). On topic
-// text, where most windows fail on that byte, the search is little more than
-// one scan for one byte. The jump only skips windows that cannot match, and
-// the bytes it reads lie in the stretch the window moves over, so the bound
-// stays linear.
+// Before Two-Way is needed, a filter runs: the windows where two of the
+// pattern's bytes (the two rarest in topic text, by a fixed table) line up
+// with the same bytes in the text are found a register at a time, from the
+// top, and each is compared in full. On most texts that is all the search
+// does, and few windows pass the filter. Comparing is held to a budget of
+// twice the windows the filter has passed over, plus a little: once it is
+// spent (a text and pattern alike over long stretches, such as two letters
+// in turn), the windows below the last one compared go to Two-Way, so the
+// whole search stays linear.
+//
+// Within Two-Way, before each fresh attempt the window is moved on to the
+// next place where the pattern's rarest byte lines up with the same byte in
+// the text, found with the scanning layer's find_last_byte. The jump only
+// skips windows that cannot match, and the bytes it reads lie in the stretch
+// the window moves over, so the bound stays linear.
 #pragma once
 
 #include <array>
@@ -94,21 +102,9 @@ MaximalSuffix maximal_suffix(Reversed x, int m, Before before)
     return {best, p};
 }
 
-} // namespace substring_detail
-
-// The largest k with k + m <= n and text[k..k + m) == pattern[0..m), or -1
-// when there is none (n when m is 0). Reads only text[0..n) and
-// pattern[0..m).
-inline int find_last_substring(const byte *text, int n, const byte *pattern, int m)
+// Two-Way from the end, for 2 <= m <= n.
+inline int two_way_last(const byte *text, int n, const byte *pattern, int m)
 {
-    using namespace substring_detail;
-    if (m == 0)
-        return n;
-    if (m > n)
-        return -1;
-    if (m == 1)
-        return find_last(text, 0, n, ByteSet::of(pattern[0]));
-
     const Reversed x{pattern + m - 1}, y{text + n - 1};
 
     // The critical factorisation x = x[0..ell) x[ell..m): of the maximal
@@ -136,7 +132,6 @@ inline int find_last_substring(const byte *text, int n, const byte *pattern, int
     for (int i = 1; i < m; ++i)
         if (kRarity[x[i]] > kRarity[x[d]])
             d = i;
-    const ByteSet rare = ByteSet::of(x[d]);
     const int lowest = m - 1 - d; // the text index of that byte in the last window
 
     int j = 0, memory = 0;
@@ -144,7 +139,7 @@ inline int find_last_substring(const byte *text, int n, const byte *pattern, int
         if (memory == 0 && y[j + d] != x[d]) {
             // Window j cannot match: on to the first later one that can,
             // the last byte before text[n - 1 - j - d] equal to x[d].
-            const int r = find_last(text, lowest, n - j - d - 1, rare);
+            const int r = find_last_byte(text, lowest, n - j - d - 1, x[d]);
             if (r < lowest)
                 return -1;
             j = n - 1 - d - r;
@@ -170,6 +165,60 @@ inline int find_last_substring(const byte *text, int n, const byte *pattern, int
             memory = m - shift;
     }
     return -1;
+}
+
+// Comparing one window that the filter passes costs as much as this many
+// bytes compared: the filter's call and the window's set-up.
+inline constexpr int kCandidateCost = 8;
+
+} // namespace substring_detail
+
+// The largest k with k + m <= n and text[k..k + m) == pattern[0..m), or -1
+// when there is none (n when m is 0). Reads only text[0..n) and
+// pattern[0..m). `slack` is what the comparing of filtered windows may
+// spend beyond its budget before Two-Way takes over (only speed depends on
+// it; the tests vary it to run both paths).
+inline int find_last_substring(const byte *text, int n, const byte *pattern, int m, int slack)
+{
+    using namespace substring_detail;
+    if (m == 0)
+        return n;
+    if (m > n)
+        return -1;
+    if (m == 1)
+        return find_last_byte(text, 0, n, pattern[0]);
+
+    // The filter's two places: the rarest byte's, then the rarest of the
+    // others'.
+    int a = 0;
+    for (int i = 1; i < m; ++i)
+        if (kRarity[pattern[i]] > kRarity[pattern[a]])
+            a = i;
+    int b = a == 0 ? 1 : 0;
+    for (int i = 0; i < m; ++i)
+        if (i != a && kRarity[pattern[i]] > kRarity[pattern[b]])
+            b = i;
+
+    const int top = n - m + 1; // the windows are 0 .. top - 1
+    int work = 0;
+    for (int k = top;;) {
+        k = find_last_pair(text, 0, k, a, pattern[a], b, pattern[b]);
+        if (k < 0)
+            return -1;
+        int i = 0;
+        while (i < m && text[k + i] == pattern[i])
+            ++i;
+        if (i == m)
+            return k;
+        work += i + kCandidateCost;
+        if (work > 2 * (top - k) + slack)
+            return k == 0 ? -1 : two_way_last(text, k - 1 + m, pattern, m);
+    }
+}
+
+inline int find_last_substring(const byte *text, int n, const byte *pattern, int m)
+{
+    return find_last_substring(text, n, pattern, m, 2 * m + 64);
 }
 
 } // namespace

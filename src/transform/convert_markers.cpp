@@ -10,16 +10,30 @@ constexpr byte kConverted = '@';
 
 // The index in the whole text of its `which`-th byte equal to `value` at or
 // after `from`, counted from 1, or `length` when there are fewer. The search
-// goes window by window, carrying the count over from one to the next.
+// goes window by window; only when another window follows is the count of
+// this one's bytes carried over, so a text of one window is read once.
 std::size_t find_nth_whole(const byte *s, std::size_t from, std::size_t length, byte value, int which)
 {
-    const ByteSet set = ByteSet::of(value);
     for (std::size_t base = from; base < length; base += kMaxLength) {
         const int size = window_length(length, base);
-        const int here = count_in(s + base, 0, size, set);
-        if (here >= which)
-            return base + static_cast<std::size_t>(find_nth(s + base, 0, size, set, which));
-        which -= here;
+        const int at = find_nth_byte(s + base, 0, size, value, which);
+        if (at < size)
+            return base + static_cast<std::size_t>(at);
+        if (base + static_cast<std::size_t>(size) < length)
+            which -= count_byte(s + base, 0, size, value);
+    }
+    return length;
+}
+
+// The index in the whole text of the first byte equal to `value` at or after
+// `from`, or `length` when there is none.
+std::size_t find_first_whole(const byte *s, std::size_t from, std::size_t length, byte value)
+{
+    for (std::size_t base = from; base < length; base += kMaxLength) {
+        const int size = window_length(length, base);
+        const int at = find_first_byte(s + base, 0, size, value);
+        if (at < size)
+            return base + static_cast<std::size_t>(at);
     }
     return length;
 }
@@ -47,7 +61,7 @@ extern "C" int16_t TAGWEFT_CALL ConvertMarkers(unsigned char *strng, int16_t Whi
     // The first end byte after it, with no nesting and no barrier. Both bytes
     // are found before either is written, so a pair that cannot be completed
     // leaves the text as it was.
-    const std::size_t j = find_nth_whole(strng, i + 1, n, E, 1);
+    const std::size_t j = find_first_whole(strng, i + 1, n, E);
     if (j == n)
         return -1;
 

@@ -2,9 +2,9 @@
 // it. This file alone is compiled with -mavx2; its functions run only after
 // supported() has said yes. Everything it compiles for AVX2 has internal
 // linkage (the kernels, V, the byte-by-byte tails), so that no function of
-// other files can be taken from here; what it shares with them from the
-// model's headers is only trivial inline code (ByteSet::contains and
-// ranges).
+// other files can be taken from here but through its table; what it shares
+// with them from the model's headers is only trivial inline code
+// (ByteSet::contains, ranges and nibbles).
 #include <immintrin.h>
 
 #include "scan/vector/kernels.hpp"
@@ -35,7 +35,9 @@ struct V {
     static reg bit_and(reg a, reg b) { return _mm256_and_si256(a, b); }
     static reg bit_andnot(reg a, reg b) { return _mm256_andnot_si256(a, b); }
     static reg bit_xor(reg a, reg b) { return _mm256_xor_si256(a, b); }
+    static reg select(reg mask, reg a, reg b) { return _mm256_blendv_epi8(b, a, mask); }
     static std::uint32_t bits(reg m) { return static_cast<std::uint32_t>(_mm256_movemask_epi8(m)); }
+    static reg shift_right_4(reg v) { return _mm256_srli_epi16(v, 4); } // in each 16-bit lane
     static std::uint64_t sum_bytes(reg v)
     {
         const __m256i sums = _mm256_sad_epu8(v, _mm256_setzero_si256());
@@ -83,6 +85,6 @@ struct V {
 
 bool supported() { return __builtin_cpu_supports("avx2"); }
 
-TAGWEFT_VECTOR_DEFINITIONS(V)
+TAGWEFT_VECTOR_FUNCTIONS(V, "avx2")
 
 } // namespace tagweft::scan::vector::avx2

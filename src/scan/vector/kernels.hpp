@@ -8,8 +8,9 @@
 // registers, half(v, k), the k-th 16 bytes of a register, and table16 and
 // lookup, a 16-entry table indexed by each lane's low nibble, exist),
 // load/store (unaligned), set1, zero, ones, sub, add, min_u8 (unsigned), eq,
-// gt (signed), bit_or, bit_and, bit_andnot(a, b) = ~a & b, bit_xor, bits
-// (one bit per byte lane, lane 0 lowest), sum_bytes (the sum of the unsigned
+// gt (signed), bit_or, bit_and, bit_andnot(a, b) = ~a & b, bit_xor,
+// select(mask, a, b) (a where the mask is set, b elsewhere), bits
+// (one bit per byte lane, lane 0 lowest), shift_right_4 (of 16-bit lanes), sum_bytes (the sum of the unsigned
 // byte lanes), prefix_sums and suffix_sums (of signed byte lanes, from lane 0
 // up and from the last lane down), and first_lane and last_lane (as signed
 // bytes).
@@ -22,7 +23,9 @@
 
 #include <emmintrin.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 
 #include "model/markers.hpp"
@@ -45,6 +48,10 @@ inline int count_bits(std::uint32_t x)
     return static_cast<int>((x * 0x01010101u) >> 24);
 }
 
+// A register with this many members or fewer is worked through member by
+// member, which costs less than the prefix sums that serve many members.
+inline constexpr int kFewMembers = 4;
+
 // SSE2, 16 bytes at a time. The AVX2 compilation uses it too, for the
 // kernels that work on 16-byte halves.
 struct Sse2 {
@@ -66,7 +73,10 @@ struct Sse2 {
     static reg bit_and(reg a, reg b) { return _mm_and_si128(a, b); }
     static reg bit_andnot(reg a, reg b) { return _mm_andnot_si128(a, b); }
     static reg bit_xor(reg a, reg b) { return _mm_xor_si128(a, b); }
+    // a in the lanes where mask is set, b elsewhere.
+    static reg select(reg mask, reg a, reg b) { return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b)); }
     static std::uint32_t bits(reg m) { return static_cast<std::uint32_t>(_mm_movemask_epi8(m)); }
+    static reg shift_right_4(reg v) { return _mm_srli_epi16(v, 4); } // in each 16-bit lane
     static std::uint64_t sum_bytes(reg v)
     {
         const __m128i sums = _mm_sad_epu8(v, _mm_setzero_si128());
@@ -125,41 +135,30 @@ struct Matcher {
         return m;
     }
 
+    // 0xFF in the lanes whose byte is not a member.
+    typename V::reg misses(typename V::reg v) const
+    {
+        if constexpr (Flip)
+            return Matcher<V, N, false>::match_ranges(v, lo, span);
+        else
+            return V::bit_xor(match(v), V::ones());
+    }
+
+    static typename V::reg match_ranges(typename V::reg v, const typename V::reg (&lo)[N == 0 ? 1 : N],
+                                        const typename V::reg (&span)[N == 0 ? 1 : N])
+    {
+        typename V::reg m = V::zero();
+        for (int k = 0; k < N; ++k) {
+            const typename V::reg t = V::sub(v, lo[k]);
+            m = V::bit_or(m, V::eq(V::min_u8(t, span[k]), t));
+        }
+        return m;
+    }
+
     std::uint32_t bits(const byte *p) const { return V::bits(match(V::load(p))); }
 
     typename V::reg lo[N == 0 ? 1 : N], span[N == 0 ? 1 : N];
 };
-
-// Calls f with the Matcher for the set's ranges.
-template <class V, class F>
-auto with_matcher(const ByteSet &set, F &&f)
-{
-    const ByteRanges &r = set.ranges();
-    if (r.complement) {
-        switch (r.count) {
-        case 1:
-            return f(Matcher<V, 1, true>(r));
-        case 2:
-            return f(Matcher<V, 2, true>(r));
-        case 3:
-            return f(Matcher<V, 3, true>(r));
-        default:
-            return f(Matcher<V, 4, true>(r));
-        }
-    }
-    switch (r.count) {
-    case 1:
-        if (r.span[0] == 0)
-            return f(Matcher<V, 0, false>(r));
-        return f(Matcher<V, 1, false>(r));
-    case 2:
-        return f(Matcher<V, 2, false>(r));
-    case 3:
-        return f(Matcher<V, 3, false>(r));
-    default:
-        return f(Matcher<V, 4, false>(r));
-    }
-}
 
 // A Matcher for sets whose ranges are only known at run time, for the kernels
 // that test several sets at once: one instantiation serves every set.
@@ -184,15 +183,116 @@ struct AnyMatcher {
         return V::bit_xor(m, flip);
     }
 
+    typename V::reg misses(typename V::reg v) const { return V::bit_xor(match(v), V::ones()); }
+
+    std::uint32_t bits(const byte *p) const { return V::bits(match(V::load(p))); }
+
     int count;
     typename V::reg lo[ByteRanges::kMax], span[ByteRanges::kMax], flip;
 };
 
+// The matcher of one value known only at run time.
 template <class V>
-int find_first(const byte *s, int from, int to, const ByteSet &set)
+struct ByteMatcher {
+    explicit ByteMatcher(OneByte b) : value(V::set1(b.value)) {}
+    typename V::reg match(typename V::reg v) const { return V::eq(v, value); }
+    typename V::reg misses(typename V::reg v) const { return V::bit_xor(match(v), V::ones()); }
+    std::uint32_t bits(const byte *p) const { return V::bits(match(V::load(p))); }
+    typename V::reg value;
+};
+
+// Any set, by its nibble tables (NibbleTables), with a byte shuffle: the
+// low and the high nibble of each byte look up a table each, and the byte
+// is a member where the two entries share a bit.
+template <class V, int Pairs>
+struct NibbleMatcher {
+    explicit NibbleMatcher(const NibbleTables &t)
+    {
+        for (int k = 0; k < Pairs; ++k) {
+            low[k] = V::table16(reinterpret_cast<const std::int8_t *>(t.low[k].data()));
+            high[k] = V::table16(reinterpret_cast<const std::int8_t *>(t.high[k].data()));
+        }
+    }
+
+    typename V::reg match(typename V::reg v) const { return V::bit_xor(misses(v), V::ones()); }
+
+    typename V::reg misses(typename V::reg v) const
+    {
+        const typename V::reg nibble = V::set1(0x0F);
+        const typename V::reg lo = V::bit_and(v, nibble), hi = V::bit_and(V::shift_right_4(v), nibble);
+        typename V::reg shared = V::bit_and(V::lookup(low[0], lo), V::lookup(high[0], hi));
+        if constexpr (Pairs == 2)
+            shared = V::bit_or(shared, V::bit_and(V::lookup(low[1], lo), V::lookup(high[1], hi)));
+        return V::eq(shared, V::zero());
+    }
+
+    std::uint32_t bits(const byte *p) const { return V::bits(match(V::load(p))); }
+
+    typename V::reg low[Pairs], high[Pairs];
+};
+
+// Whether V can test the set a register at a time: every set with a byte
+// shuffle, otherwise the sets with ranges.
+template <class V>
+bool can_match(const ByteSet &set)
+{
+    return V::kHasShuffle || set.ranges().count > 0;
+}
+template <class V>
+bool can_match(OneByte)
+{
+    return true;
+}
+
+// Calls f with the matcher for the set (can_match must hold): its ranges
+// when they are one or two (three without a byte shuffle), otherwise its
+// nibble tables, or without a byte shuffle its ranges however many.
+template <class V, class F>
+auto with_matcher(const ByteSet &set, F &&f)
+{
+    const ByteRanges &r = set.ranges();
+    if (r.count == 1 && !r.complement && r.span[0] == 0)
+        return f(Matcher<V, 0, false>(r));
+    switch (r.count < 0 ? 0 : r.count * (r.complement ? -1 : 1)) {
+    case 1:
+        return f(Matcher<V, 1, false>(r));
+    case 2:
+        return f(Matcher<V, 2, false>(r));
+    case 3:
+        if constexpr (!V::kHasShuffle)
+            return f(Matcher<V, 3, false>(r));
+        break;
+    case -1:
+        return f(Matcher<V, 1, true>(r));
+    case -2:
+        return f(Matcher<V, 2, true>(r));
+    case -3:
+        if constexpr (!V::kHasShuffle)
+            return f(Matcher<V, 3, true>(r));
+        break;
+    default:
+        break;
+    }
+    if constexpr (V::kHasShuffle) {
+        if (set.nibbles().pairs == 1)
+            return f(NibbleMatcher<V, 1>(set.nibbles()));
+        return f(NibbleMatcher<V, 2>(set.nibbles()));
+    } else {
+        return f(AnyMatcher<V>(r));
+    }
+}
+
+template <class V, class F>
+auto with_matcher(OneByte b, F &&f)
+{
+    return f(ByteMatcher<V>(b));
+}
+
+template <class V, class Set>
+int find_first(const byte *s, int from, int to, const Set &set)
 {
     constexpr int W = V::kWidth;
-    if (to - from < W)
+    if (to - from < W || !can_match<V>(set))
         return scalar::find_first(s, from, to, set);
     return with_matcher<V>(set, [&](const auto &m) {
         int i = from;
@@ -217,11 +317,11 @@ int find_first(const byte *s, int from, int to, const ByteSet &set)
     });
 }
 
-template <class V>
-int find_last(const byte *s, int from, int to, const ByteSet &set)
+template <class V, class Set>
+int find_last(const byte *s, int from, int to, const Set &set)
 {
     constexpr int W = V::kWidth;
-    if (to - from < W)
+    if (to - from < W || !can_match<V>(set))
         return scalar::find_last(s, from, to, set);
     return with_matcher<V>(set, [&](const auto &m) {
         int i = to;
@@ -243,41 +343,79 @@ int find_last(const byte *s, int from, int to, const ByteSet &set)
     });
 }
 
-template <class V>
-int count_in(const byte *s, int from, int to, const ByteSet &set)
+// The members of each matcher's set in [from, to) (at least W bytes), in
+// one pass. Each matching lane subtracts -1 from its byte counter. Two sets
+// of counters per set take alternate registers, so that the additions do
+// not wait on one another, and are added up at least every 255 steps,
+// before any can overflow.
+template <class V, class M, class N>
+std::pair<int, int> count_pass(const byte *s, int from, int to, const M &m, const N &other)
 {
     constexpr int W = V::kWidth;
-    if (to - from < W)
-        return scalar::count_in(s, from, to, set);
-    return with_matcher<V>(set, [&](const auto &m) {
-        // Each matching lane subtracts -1 from its byte counter. Two sets of
-        // counters take alternate registers, so that the additions do not
-        // wait on one another, and are added up at least every 255 steps,
-        // before any can overflow.
-        std::uint64_t total = 0;
-        int i = from;
-        while (i + 2 * W <= to) {
-            const int steps = (to - i) / (2 * W) < 255 ? (to - i) / (2 * W) : 255;
-            typename V::reg even = V::zero(), odd = V::zero();
-            for (int k = 0; k < steps; ++k, i += 2 * W) {
-                even = V::sub(even, m.match(V::load(s + i)));
-                odd = V::sub(odd, m.match(V::load(s + i + W)));
+    std::uint64_t total = 0, other_total = 0;
+    int i = from;
+    while (i + 2 * W <= to) {
+        const int steps = (to - i) / (2 * W) < 255 ? (to - i) / (2 * W) : 255;
+        typename V::reg even = V::zero(), odd = V::zero(), other_even = V::zero(), other_odd = V::zero();
+        for (int k = 0; k < steps; ++k, i += 2 * W) {
+            const typename V::reg x = V::load(s + i), y = V::load(s + i + W);
+            even = V::sub(even, m.match(x));
+            odd = V::sub(odd, m.match(y));
+            if constexpr (!std::is_same_v<N, std::nullptr_t>) {
+                other_even = V::sub(other_even, other.match(x));
+                other_odd = V::sub(other_odd, other.match(y));
             }
-            total += V::sum_bytes(even) + V::sum_bytes(odd);
         }
-        if (i + W <= to) {
-            total += V::sum_bytes(V::sub(V::zero(), m.match(V::load(s + i))));
-            i += W;
-        }
-        if (i < to) // the lanes of the last register not counted yet
-            total += static_cast<std::uint64_t>(count_bits(m.bits(s + to - W) & lanes_from(W - (to - i))));
-        return static_cast<int>(total);
+        total += V::sum_bytes(even) + V::sum_bytes(odd);
+        if constexpr (!std::is_same_v<N, std::nullptr_t>)
+            other_total += V::sum_bytes(other_even) + V::sum_bytes(other_odd);
+    }
+    // The rest: a whole register, then the lanes of the last register not
+    // counted yet.
+    auto count_at = [&](const auto &matcher, int at, std::uint32_t lanes) {
+        return static_cast<std::uint64_t>(count_bits(matcher.bits(s + at) & lanes));
+    };
+    const int left = to - i;
+    if (left >= W) {
+        total += count_at(m, i, V::kAllLanes);
+        if constexpr (!std::is_same_v<N, std::nullptr_t>)
+            other_total += count_at(other, i, V::kAllLanes);
+        i += W;
+    }
+    if (i < to) {
+        total += count_at(m, to - W, lanes_from(W - (to - i)));
+        if constexpr (!std::is_same_v<N, std::nullptr_t>)
+            other_total += count_at(other, to - W, lanes_from(W - (to - i)));
+    }
+    return {static_cast<int>(total), static_cast<int>(other_total)};
+}
+
+template <class V, class Set>
+int count_in(const byte *s, int from, int to, const Set &set)
+{
+    constexpr int W = V::kWidth;
+    if (to - from < W || !can_match<V>(set))
+        return scalar::count_in(s, from, to, set);
+    return with_matcher<V>(set, [&](const auto &m) { return count_pass<V>(s, from, to, m, nullptr).first; });
+}
+
+// The members of `set` in [from, to), with those of `other` in `other_count`.
+template <class V>
+int count_two(const byte *s, int from, int to, const ByteSet &set, const ByteSet &other, int &other_count)
+{
+    constexpr int W = V::kWidth;
+    if (to - from < W || !can_match<V>(set) || !can_match<V>(other))
+        return scalar::count_two(s, from, to, set, other, other_count);
+    const auto [count, second] = with_matcher<V>(set, [&](const auto &m) {
+        return with_matcher<V>(other, [&](const auto &o) { return count_pass<V>(s, from, to, m, o); });
     });
+    other_count = second;
+    return count;
 }
 
 // The index of the n-th member (n from 1) in [from, to), or `to`.
-template <class V>
-int find_nth(const byte *s, int from, int to, const ByteSet &set, int n)
+template <class V, class Set>
+int find_nth(const byte *s, int from, int to, const Set &set, int n)
 {
     constexpr int W = V::kWidth;
     auto nth_bit = [](std::uint32_t b, int k) { // the k-th set bit, k from 1
@@ -285,10 +423,18 @@ int find_nth(const byte *s, int from, int to, const ByteSet &set, int n)
             b &= b - 1;
         return lowest_bit(b);
     };
-    if (n < 1 || to - from < W)
+    if (n < 1 || to - from < W || !can_match<V>(set))
         return scalar::find_nth(s, from, to, set, n);
     return with_matcher<V>(set, [&](const auto &m) {
         int i = from;
+        // Two registers a step: one test and one subtraction per 2W bytes.
+        for (; i + 2 * W <= to; i += 2 * W) {
+            const std::uint32_t low = m.bits(s + i), high = m.bits(s + i + W);
+            const int in_low = count_bits(low), c = in_low + count_bits(high);
+            if (n <= c)
+                return n <= in_low ? i + nth_bit(low, n) : i + W + nth_bit(high, n - in_low);
+            n -= c;
+        }
         for (; i + W <= to; i += W) {
             const std::uint32_t b = m.bits(s + i);
             const int c = count_bits(b);
@@ -345,10 +491,10 @@ int pack16(__m128i v, std::uint32_t keep, byte *s, int out)
 // Removes the members from [from, to), moving the other bytes forward in
 // their order; returns the end of the bytes kept. The bytes before the first
 // member stay where they are; after it, a register that holds no member
-// moves as a whole, and one that does is packed 16 bytes at a time with a
-// byte shuffle where V has one (kHasShuffle), byte by byte where not. Every
-// store lies below the end of the register just loaded, so no byte is
-// overwritten before it has been read.
+// moves as a whole, and one that does is packed 16 bytes at a time with a byte shuffle where V has one
+// (kHasShuffle), byte by byte where not. Every store lies below the end of
+// the register just loaded, so no byte is overwritten before it has been
+// read. A text without members is only read.
 //
 // The loop works on copies of its pointer, indices and matcher: byte stores
 // may alias anything in memory, and the copies keep them in registers.
@@ -357,13 +503,15 @@ int remove_members(byte *s, int from, int to, const ByteSet &set)
 {
     constexpr int W = V::kWidth;
     const int first = find_first<V>(s, from, to, set);
+    if (first == to || !can_match<V>(set))
+        return scalar::remove_members(s, first, to, set, first);
     const auto [stop, out] = with_matcher<V>(set, [s, first, to](const auto &matcher) {
         const auto m = matcher;
         byte *const p = s;
         int i = first, o = first;
         for (; i + W <= to; i += W) {
             const typename V::reg v = V::load(p + i);
-            const std::uint32_t keep = ~V::bits(m.match(v)) & V::kAllLanes;
+            const std::uint32_t keep = V::bits(m.misses(v));
             if (keep == V::kAllLanes) {
                 V::store(p + o, v);
                 o += W;
@@ -386,7 +534,7 @@ template <class V>
 void replace_members(byte *s, int from, int to, const ByteSet &set, byte value)
 {
     constexpr int W = V::kWidth;
-    if (to - from < W) {
+    if (to - from < W || !can_match<V>(set)) {
         scalar::replace_members(s, from, to, set, value);
         return;
     }
@@ -395,10 +543,13 @@ void replace_members(byte *s, int from, int to, const ByteSet &set, byte value)
         const auto m = matcher;
         byte *const p = s;
         const typename V::reg with = V::set1(value);
+        // A register is stored only when one of its members differs from
+        // the value, so a text that needs no change is only read.
         auto replace = [&m, p, with](int at) {
             const typename V::reg v = V::load(p + at);
-            const typename V::reg hit = m.match(v);
-            V::store(p + at, V::bit_or(V::bit_and(hit, with), V::bit_andnot(hit, v)));
+            const typename V::reg keep = m.misses(v);
+            if (V::bits(V::bit_or(keep, V::eq(v, with))) != V::kAllLanes)
+                V::store(p + at, V::select(keep, v, with));
         };
         int i = from;
         for (; i + W <= to; i += W)
@@ -418,18 +569,49 @@ void replace_members(byte *s, int from, int to, const ByteSet &set, byte value)
 // each open from that lane up; the open sought is the highest lane where that
 // first goes below 0. Registers that hold neither opens nor closes are
 // passed over at once.
+template <class V, class Open, class Close>
+int find_last_unmatched(const byte *s, int from, int to, const ByteSet &opens, const ByteSet &closes,
+                        const Open open, const Close close);
+
 template <class V>
 int find_last_unmatched(const byte *s, int from, int to, const ByteSet &opens, const ByteSet &closes)
 {
+    if (!can_match<V>(opens) || !can_match<V>(closes))
+        return scalar::find_last_unmatched(s, from, to, opens, closes);
+    return with_matcher<V>(opens, [&](const auto &open) {
+        return with_matcher<V>(closes, [&](const auto &close) {
+            return find_last_unmatched<V>(s, from, to, opens, closes, open, close);
+        });
+    });
+}
+
+template <class V, class Open, class Close>
+int find_last_unmatched(const byte *s, int from, int to, const ByteSet &opens, const ByteSet &closes,
+                        const Open open, const Close close)
+{
     constexpr int W = V::kWidth;
-    const AnyMatcher<V> open(opens.ranges()), close(closes.ranges());
     int pending = 0;
     int i = to;
     for (; i - W >= from; i -= W) {
         const typename V::reg v = V::load(s + i - W);
         const typename V::reg o = open.match(v), c = close.match(v);
-        if (V::bits(V::bit_or(o, c)) == 0)
+        const std::uint32_t open_bits = V::bits(o), members = open_bits | V::bits(c);
+        if (members == 0)
             continue;
+        if (count_bits(members) <= kFewMembers) { // one by one, from the highest
+            for (std::uint32_t left = members; left != 0;) {
+                const int j = highest_bit(left);
+                left &= ~(std::uint32_t{1} << j);
+                if ((open_bits >> j) & 1) {
+                    if (pending == 0)
+                        return i - W + j;
+                    --pending;
+                } else {
+                    ++pending;
+                }
+            }
+            continue;
+        }
         // A match is -1, so c - o is minus each lane's step, and the suffix
         // sums are minus the steps summed: pending + steps < 0 where they
         // exceed pending. They lie in -W..W.
@@ -500,9 +682,11 @@ struct LookedUpSteps {
 // pairing's depth at a lane is the depth carried in plus the steps summed from
 // lane 0 up; registers that hold no member of any set are passed over.
 // Every depth must be 0 or 1 on entry.
-template <class V, class Steps>
+// `any` matches every member of every set: two registers with none are
+// passed over with one test, before any step is worked out.
+template <class V, class Steps, class Any>
 int find_first_depth_break(const byte *s, int from, int to, const DepthPairs &p, int (&depth)[DepthPairs::kCount],
-                           const Steps steps_of)
+                           const Steps steps_of, const Any any)
 {
     constexpr int W = V::kWidth;
     constexpr int K = DepthPairs::kCount;
@@ -511,8 +695,40 @@ int find_first_depth_break(const byte *s, int from, int to, const DepthPairs &p,
     int d0 = depth[0], d1 = depth[1], d2 = depth[2];
     int i = from;
     for (; i + W <= to; i += W) {
+        if (i + 2 * W <= to && V::bits(V::bit_or(any.match(V::load(s + i)), any.match(V::load(s + i + W)))) == 0) {
+            i += W; // and W more at the loop's step
+            continue;
+        }
+        const typename V::reg v = V::load(s + i);
+        if (const std::uint32_t members = V::bits(any.match(v)); count_bits(members) <= kFewMembers) {
+            // Member by member, as the byte-by-byte scan goes.
+            int broke = -1;
+            for (std::uint32_t left = members; left != 0 && broke < 0; left &= left - 1) {
+                const int j = i + lowest_bit(left);
+                int stepped[K] = {d0, d1, d2};
+                bool outside = false;
+                for (int k = 0; k < K; ++k) {
+                    stepped[k] += p.opens[k].contains(s[j]) - p.closes[k].contains(s[j]);
+                    outside = outside || stepped[k] < 0 || stepped[k] > 1;
+                }
+                if (outside) {
+                    broke = j;
+                } else {
+                    d0 = stepped[0];
+                    d1 = stepped[1];
+                    d2 = stepped[2];
+                }
+            }
+            if (broke >= 0) {
+                depth[0] = d0;
+                depth[1] = d1;
+                depth[2] = d2;
+                return broke;
+            }
+            continue;
+        }
         typename V::reg steps[K];
-        steps_of(V::load(s + i), steps);
+        steps_of(v, steps);
         if (V::bits(V::eq(V::bit_or(V::bit_or(steps[0], steps[1]), steps[2]), zero)) == V::kAllLanes)
             continue; // no member of any set
         const typename V::reg s0 = V::prefix_sums(steps[0]), s1 = V::prefix_sums(steps[1]),
@@ -537,48 +753,106 @@ int find_first_depth_break(const byte *s, int from, int to, const DepthPairs &p,
 template <class V>
 int find_first_depth_break(const byte *s, int from, int to, const DepthPairs &p, int (&depth)[DepthPairs::kCount])
 {
+    if (!can_match<V>(p.all))
+        return scalar::find_first_depth_break(s, from, to, p, depth);
     if constexpr (V::kHasShuffle)
         if (p.below_32)
-            return find_first_depth_break<V>(s, from, to, p, depth, LookedUpSteps<V>(p));
-    return find_first_depth_break<V>(s, from, to, p, depth, MatchedSteps<V>(p));
+            return with_matcher<V>(p.all, [&](const auto &any) {
+                return find_first_depth_break<V>(s, from, to, p, depth, LookedUpSteps<V>(p), any);
+            });
+    for (int k = 0; k < DepthPairs::kCount; ++k)
+        if (p.opens[k].ranges().count <= 0 || p.closes[k].ranges().count <= 0)
+            return scalar::find_first_depth_break(s, from, to, p, depth);
+    return with_matcher<V>(p.all, [&](const auto &any) {
+        return find_first_depth_break<V>(s, from, to, p, depth, MatchedSteps<V>(p), any);
+    });
+}
+
+// Scanning forward, the depth rises at each `open` and falls at each
+// `close`: the index of the first close met at depth 0, or `to`, with the
+// depth updated. Within a register the depth at each lane is the depth
+// carried in plus the steps summed from lane 0 up (they lie in -W..W), so
+// while the depth is W or more no lane can go below 0. The register where
+// it does is left to the byte-by-byte scan, which finds the byte.
+template <class V>
+int find_depth_below(const byte *s, int from, int to, byte open, byte close, int &depth)
+{
+    constexpr int W = V::kWidth;
+    const typename V::reg opens = V::set1(open), closes = V::set1(close), zero = V::zero();
+    int d = depth, i = from;
+    for (; i + W <= to; i += W) {
+        // Two registers without a brace are passed over with one branch.
+        if (i + 2 * W <= to) {
+            const typename V::reg x = V::load(s + i), y = V::load(s + i + W);
+            const typename V::reg any = V::bit_or(V::bit_or(V::eq(x, opens), V::eq(x, closes)),
+                                                  V::bit_or(V::eq(y, opens), V::eq(y, closes)));
+            if (V::bits(any) == 0) {
+                i += W; // and W more at the loop's step
+                continue;
+            }
+        }
+        const typename V::reg v = V::load(s + i);
+        // A match is -1: closes - opens is +1 at an open, -1 at a close.
+        const typename V::reg steps = V::sub(V::eq(v, closes), V::eq(v, opens));
+        if (V::bits(V::eq(steps, zero)) == V::kAllLanes)
+            continue;
+        const typename V::reg sums = V::prefix_sums(steps);
+        if (d < W && V::bits(V::gt(V::set1(-d), sums)) != 0)
+            break;
+        d += V::last_lane(sums);
+    }
+    depth = d;
+    return scalar::find_depth_below(s, i, to, open, close, depth);
+}
+
+// The highest k in [from, to) with s[k + a] == pa and s[k + b] == pb, or
+// from - 1: registers of W windows at a time from the top, each the bytes
+// at offset a of its windows against pa and those at offset b against pb.
+template <class V>
+int find_last_pair(const byte *s, int from, int to, int a, byte pa, int b, byte pb)
+{
+    constexpr int W = V::kWidth;
+    const typename V::reg first = V::set1(pa), second = V::set1(pb);
+    auto hits = [&](int at) { // the windows at..at + W - 1
+        return V::bit_and(V::eq(V::load(s + at + a), first), V::eq(V::load(s + at + b), second));
+    };
+    int k = to;
+    // Two registers a step, tested together: one branch per 2W windows.
+    for (; k - 2 * W >= from; k -= 2 * W) {
+        const typename V::reg low = hits(k - 2 * W), high = hits(k - W);
+        if (V::bits(V::bit_or(low, high)) != 0) {
+            if (const std::uint32_t bits = V::bits(high))
+                return k - W + highest_bit(bits);
+            return k - 2 * W + highest_bit(V::bits(low));
+        }
+    }
+    for (; k - W >= from; k -= W)
+        if (const std::uint32_t bits = V::bits(hits(k - W)))
+            return k - W + highest_bit(bits);
+    return scalar::find_last_pair(s, from, k, a, pa, b, pb);
 }
 
 } // namespace
 } // namespace tagweft::scan::vector::kernel
 
-// The functions of vector.hpp for one instruction set, each the kernel on V;
-// sse2.cpp and avx2.cpp expand this in their own namespaces.
-#define TAGWEFT_VECTOR_DEFINITIONS(V)                                                                   \
-    int find_first(const byte *s, int from, int to, const ByteSet &set)                                \
-    {                                                                                                   \
-        return kernel::find_first<V>(s, from, to, set);                                                \
-    }                                                                                                   \
-    int find_last(const byte *s, int from, int to, const ByteSet &set)                                 \
-    {                                                                                                   \
-        return kernel::find_last<V>(s, from, to, set);                                                 \
-    }                                                                                                   \
-    int count_in(const byte *s, int from, int to, const ByteSet &set)                                  \
-    {                                                                                                   \
-        return kernel::count_in<V>(s, from, to, set);                                                  \
-    }                                                                                                   \
-    int find_nth(const byte *s, int from, int to, const ByteSet &set, int n)                           \
-    {                                                                                                   \
-        return kernel::find_nth<V>(s, from, to, set, n);                                               \
-    }                                                                                                   \
-    int remove_members(byte *s, int from, int to, const ByteSet &set)                                  \
-    {                                                                                                   \
-        return kernel::remove_members<V>(s, from, to, set);                                            \
-    }                                                                                                   \
-    void replace_members(byte *s, int from, int to, const ByteSet &set, byte value)                    \
-    {                                                                                                   \
-        kernel::replace_members<V>(s, from, to, set, value);                                           \
-    }                                                                                                   \
-    int find_last_unmatched(const byte *s, int from, int to, const ByteSet &opens, const ByteSet &closes) \
-    {                                                                                                   \
-        return kernel::find_last_unmatched<V>(s, from, to, opens, closes);                             \
-    }                                                                                                   \
-    int find_first_depth_break(const byte *s, int from, int to, const DepthPairs &pairs,               \
-                               int(&depth)[DepthPairs::kCount])                                         \
-    {                                                                                                   \
-        return kernel::find_first_depth_break<V>(s, from, to, pairs, depth);                           \
-    }
+// The table of vector.hpp for one instruction set, each entry the kernel on
+// V; sse2.cpp and avx2.cpp expand this in their own namespaces.
+#define TAGWEFT_VECTOR_FUNCTIONS(V, name)                                                               \
+    const Functions functions = {                                                                       \
+        name,                                                                                           \
+        kernel::find_first<V, ByteSet>,                                                                 \
+        kernel::find_last<V, ByteSet>,                                                                  \
+        kernel::count_in<V, ByteSet>,                                                                   \
+        kernel::count_two<V>,                                                                           \
+        kernel::find_nth<V, ByteSet>,                                                                   \
+        kernel::find_first<V, OneByte>,                                                                 \
+        kernel::find_last<V, OneByte>,                                                                  \
+        kernel::count_in<V, OneByte>,                                                                   \
+        kernel::find_nth<V, OneByte>,                                                                   \
+        kernel::remove_members<V>,                                                                      \
+        kernel::replace_members<V>,                                                                     \
+        kernel::find_last_unmatched<V>,                                                                 \
+        kernel::find_first_depth_break<V>,                                                              \
+        kernel::find_depth_below<V>,                                                                    \
+        kernel::find_last_pair<V>,                                                                      \
+    };

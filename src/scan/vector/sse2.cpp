@@ -6,6 +6,6 @@ namespace tagweft::scan::vector::sse2 {
 
 using V = kernel::Sse2;
 
-TAGWEFT_VECTOR_DEFINITIONS(V)
+TAGWEFT_VECTOR_FUNCTIONS(V, "sse2")
 
 } // namespace tagweft::scan::vector::sse2
