@@ -94,7 +94,7 @@ struct Tables : Open {
         Open o = *this;
         int at = -1;
         for (int i = from; i < to && at < 0; ++i)
-            if (is_marker(s[i]))
+            if (markers_all.contains(s[i]))
                 at = step(o, s[i], i);
         static_cast<Open &>(*this) = o;
         return at;
