@@ -265,8 +265,9 @@ TAGWEFT_API int16_t TAGWEFT_CALL WhereUnBalanced(const unsigned char *strng, int
  *      S := its index (the index before it, where a table says so). When no
  *      byte does, the scan runs off the text's beginning.
  *   5. NewStart, the look-back: back from the new S, S included, to the first
- *      byte that stops it. Skipped when the start scan ran off the text's
- *      beginning; S := -1 then.
+ *      byte that stops it or is a barrier. It refuses when that byte is a
+ *      barrier and otherwise leaves S as it is. Skipped when the start scan
+ *      ran off the text's beginning; S := -1 then.
  *   6. NoBadMarker: the first byte of SelText that may not stand in the
  *      construct gives -9 (a marker) or -8 (a line break).
  *   7. The end scan: forward from E, E included, to the first byte that ends

@@ -77,6 +77,28 @@ std::map<std::string, DefEntry> read_def_file()
     return entries;
 }
 
+// Number -> name for every "N NAME" pair in the header's comment table of
+// export numbers, which runs from the line that introduces it to the line
+// about LibMain.
+std::map<int, std::string> read_header_numbers()
+{
+    std::ifstream in(TAGWEFT_HEADER_FILE);
+    std::map<int, std::string> numbers;
+    const std::regex pair(R"((\d+) ([A-Z]+)\b)");
+    bool inside = false;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.find("Export numbers") != std::string::npos)
+            inside = true;
+        else if (inside && line.find("LibMain") != std::string::npos)
+            break;
+        else if (inside)
+            for (std::sregex_iterator it(line.begin(), line.end(), pair), end; it != end; ++it)
+                numbers.emplace(std::stoi((*it)[1]), (*it)[2]);
+    }
+    return numbers;
+}
+
 class SharedObject : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(library_.loaded()) << library_.error(); }
@@ -110,6 +132,17 @@ TEST(ExportTable, HeaderAgreesWithDefFile)
         EXPECT_EQ(it->second.number, e.number);
         EXPECT_EQ(it->second.function, e.function);
     }
+}
+
+// Hosts that bind by number read the numbers from the header's comment, so
+// the comment must give each name the number the export table gives it.
+TEST(ExportTable, HeaderCommentGivesEveryNumber)
+{
+    const auto def = read_def_file();
+    std::map<int, std::string> expected;
+    for (const auto &[name, entry] : def)
+        expected.emplace(entry.number, name);
+    EXPECT_EQ(read_header_numbers(), expected);
 }
 
 TEST_F(SharedObject, EveryExportResolvesUnderBothNames)

@@ -1,4 +1,4 @@
-// The marker codes, character classes and small integer helpers that the
+// The marker codes, character classes and small integer functions that the
 // references in the tests and the fuzz targets are written with. They are
 // restated here from the documented tables, apart from the library's own
 // model, so that a reference is an independent reading. Nothing here
