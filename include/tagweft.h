@@ -403,8 +403,8 @@ TAGWEFT_API int16_t TAGWEFT_CALL ValidateIndent(const unsigned char *strng, cons
  * read-only memory or be read by other threads during the call. A call that
  * does change the text writes no more than this: ConvertMarkers, on 0, its
  * two '@'; ReplaceSpaces the bytes it replaces, or, where it tests 16 or 32
- * bytes at a time, the aligned-to-the-text blocks of 16 or 32 bytes that
- * hold such a byte, the others with their own values; RemoveMarkers nothing
+ * bytes at a time, each such block of the text that holds one, its other
+ * bytes with their own values; RemoveMarkers nothing
  * before the first marker, and from there to the end of the text any byte,
  * possibly with the value it already holds.
  */
