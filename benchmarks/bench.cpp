@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -63,10 +64,13 @@ const std::vector<Input> &inputs()
 // One benchmark's own copy of its input, and what the calls need.
 struct Case {
     explicit Case(const Input &input, std::size_t size)
-        : original(input.text.substr(0, size)), buffer(original.begin(), original.end()),
+        : original(input.text.substr(0, size)), buffer(original.size() + 1 + kAlign),
           pattern(input.pattern.begin(), input.pattern.end()), length(static_cast<int16_t>(original.size()))
     {
-        buffer.push_back(0);
+        const auto address = reinterpret_cast<std::uintptr_t>(buffer.data());
+        start = buffer.data() + (kAlign - address % kAlign) % kAlign;
+        restore();
+        start[original.size()] = 0;
         pattern.push_back(0);
         caret = input.caret_at_start ? int16_t{1} : static_cast<int16_t>(length / 2 + 1);
         // The last link start and the 31 after it, for ConvertMarkers.
@@ -76,7 +80,11 @@ struct Case {
         if (link_starts > 0)
             link_end = original.find('\x1f', last_link);
     }
-    unsigned char *text() { return buffer.data(); }
+    // Every text starts on a cache line, so that how it falls into the cache
+    // is the same in every run and in both processes: a 32,767-byte text
+    // fills the first level of a 32 KiB cache, and one starting mid-line
+    // takes a line more than it holds.
+    unsigned char *text() { return start; }
 
     // Copies the input back after a call that rewrote it: 16 bytes at a
     // time (the C library's memcpy of this size is slower on some machines
@@ -86,13 +94,15 @@ struct Case {
     {
         std::size_t i = 0;
         for (; i + 16 <= original.size(); i += 16)
-            __builtin_memcpy(buffer.data() + i, original.data() + i, 16);
+            __builtin_memcpy(text() + i, original.data() + i, 16);
         for (; i < original.size(); ++i)
-            buffer[i] = static_cast<unsigned char>(original[i]);
+            text()[i] = static_cast<unsigned char>(original[i]);
     }
 
     std::string original;
-    std::vector<unsigned char> buffer;
+    static constexpr std::size_t kAlign = 64;
+    std::vector<unsigned char> buffer; // the text, and room to align it
+    unsigned char *start;              // where the text starts in it
     std::vector<unsigned char> pattern;
     int16_t length;
     int16_t caret;
@@ -141,8 +151,8 @@ const std::vector<Export> &exports()
          [](Case &c) {
              sink = ConvertMarkers(c.text(), c.link_starts > 0 ? c.link_starts : 1, 1, 31);
              if (sink == 0) { // put the pair back for the next call
-                 c.buffer[c.last_link] = 1;
-                 c.buffer[c.link_end] = 31;
+                 c.text()[c.last_link] = 1;
+                 c.text()[c.link_end] = 31;
              }
          },
          4},
