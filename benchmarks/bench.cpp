@@ -13,7 +13,9 @@
 // test: it never fails on times.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -62,10 +64,13 @@ const std::vector<Input> &inputs()
 // One benchmark's own copy of its input, and what the calls need.
 struct Case {
     explicit Case(const Input &input, std::size_t size)
-        : original(input.text.substr(0, size)), buffer(original.begin(), original.end()),
+        : original(input.text.substr(0, size)), buffer(original.size() + 1 + kAlign),
           pattern(input.pattern.begin(), input.pattern.end()), length(static_cast<int16_t>(original.size()))
     {
-        buffer.push_back(0);
+        const auto address = reinterpret_cast<std::uintptr_t>(buffer.data());
+        start = buffer.data() + (kAlign - address % kAlign) % kAlign;
+        restore();
+        start[original.size()] = 0;
         pattern.push_back(0);
         caret = input.caret_at_start ? int16_t{1} : static_cast<int16_t>(length / 2 + 1);
         // The last link start and the 31 after it, for ConvertMarkers.
@@ -75,22 +80,29 @@ struct Case {
         if (link_starts > 0)
             link_end = original.find('\x1f', last_link);
     }
-    unsigned char *text() { return buffer.data(); }
+    // Every text starts on a cache line, so that how it falls into the cache
+    // is the same in every run and in both processes: a 32,767-byte text
+    // fills the first level of a 32 KiB cache, and one starting mid-line
+    // takes a line more than it holds.
+    unsigned char *text() { return start; }
 
     // Copies the input back after a call that rewrote it: 16 bytes at a
-    // time, which costs about as much as strlen (the C library's memcpy of
-    // this size is slower on some machines than the call being measured).
+    // time (the C library's memcpy of this size is slower on some machines
+    // than the call being measured). Its time is taken off by timing it
+    // alone in the same loop (run_rewriting).
     void restore()
     {
         std::size_t i = 0;
         for (; i + 16 <= original.size(); i += 16)
-            __builtin_memcpy(buffer.data() + i, original.data() + i, 16);
+            __builtin_memcpy(text() + i, original.data() + i, 16);
         for (; i < original.size(); ++i)
-            buffer[i] = static_cast<unsigned char>(original[i]);
+            text()[i] = static_cast<unsigned char>(original[i]);
     }
 
     std::string original;
-    std::vector<unsigned char> buffer;
+    static constexpr std::size_t kAlign = 64;
+    std::vector<unsigned char> buffer; // the text, and room to align it
+    unsigned char *start;              // where the text starts in it
     std::vector<unsigned char> pattern;
     int16_t length;
     int16_t caret;
@@ -139,8 +151,8 @@ const std::vector<Export> &exports()
          [](Case &c) {
              sink = ConvertMarkers(c.text(), c.link_starts > 0 ? c.link_starts : 1, 1, 31);
              if (sink == 0) { // put the pair back for the next call
-                 c.buffer[c.last_link] = 1;
-                 c.buffer[c.link_end] = 31;
+                 c.text()[c.last_link] = 1;
+                 c.text()[c.link_end] = 31;
              }
          },
          4},
@@ -153,11 +165,8 @@ const std::vector<Export> &exports()
         {"ValidateIndent", validate_at_caret<ValidateIndent>, 0},
         {"AnyMarker", [](Case &c) { sink = AnyMarker(c.text(), 1, static_cast<int16_t>(c.length + 1)); }, 4},
         {"IsWordDelimiter", [](Case &c) { sink = IsWordDelimiter(c.text()); }, 0},
-        {"RemoveMarkers", // with copying the input back, whose time the summary takes off
-         [](Case &c) {
-             sink = RemoveMarkers(c.text());
-             c.restore();
-         },
+        {"RemoveMarkers", // rewrites its input: measured by run_rewriting
+         [](Case &c) { sink = RemoveMarkers(c.text()); },
          8},
         {"MarkerFindStart",
          [](Case &c) {
@@ -179,11 +188,8 @@ const std::vector<Export> &exports()
          },
          4},
         {"InsideMarker", [](Case &c) { sink = InsideMarker(c.text(), static_cast<int16_t>(c.length + 1)); }, 0},
-        {"ReplaceSpaces", // with copying the input back, whose time the summary takes off
-         [](Case &c) {
-             sink = ReplaceSpaces(c.text());
-             c.restore();
-         },
+        {"ReplaceSpaces", // rewrites its input: measured by run_rewriting
+         [](Case &c) { sink = ReplaceSpaces(c.text()); },
          6},
         {"GetFileTS",
          [](Case &) {
@@ -204,7 +210,7 @@ const std::vector<Export> &exports()
     return table;
 }
 
-// The exports measured with the copy that puts their input back.
+// The exports that rewrite their input, which is copied back between calls.
 bool copies_back(const std::string &name) { return name == "RemoveMarkers" || name == "ReplaceSpaces"; }
 
 // Whether nine bytes in ten or more of the input are markers.
@@ -260,6 +266,35 @@ void run_export(benchmark::State &state, const Call &call, const Input &input, s
         call(c);
         benchmark::DoNotOptimize(sink);
         benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
+}
+
+// The rewriting calls: in every iteration the input is copied back and
+// rewritten, then copied back alone, each timed with the clock; the
+// iteration counts the first minus the second. Both halves run in the same
+// loop under the same conditions, so the copy's time cancels out, and what
+// is left is the call's own time (a call reads its whole text at least, far
+// more than the clock's jitter; a difference below nothing is counted as
+// nothing rather than taken off the other iterations).
+void run_rewriting(benchmark::State &state, const Call &call, const Input &input, std::size_t size)
+{
+    using Clock = std::chrono::steady_clock;
+    Case c(input, size);
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        c.restore();
+        benchmark::DoNotOptimize(c.text());
+        call(c);
+        benchmark::DoNotOptimize(sink);
+        benchmark::ClobberMemory();
+        const auto middle = Clock::now();
+        c.restore();
+        benchmark::DoNotOptimize(c.text());
+        benchmark::ClobberMemory();
+        const auto end = Clock::now();
+        const std::chrono::duration<double> both = middle - start, copy = end - middle;
+        state.SetIterationTime(std::fmax(both.count() - copy.count(), 0.0));
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
 }
@@ -432,14 +467,12 @@ private:
         std::printf("\n");
     }
 
-    // An export's time over an input as a multiple of strlen's, without
-    // the copying back where it has one. strlen reads every byte of every
+    // An export's time over an input as a multiple of strlen's. strlen reads every byte of every
     // input alike, so its least time over all inputs stands for each: the
     // one least disturbed by other work on the machine.
     static double ratio(const Times &times, const std::string &name, const std::string &input)
     {
-        const double t = time(times, name, input) - (copies_back(name) ? time(times, "CopyBack", input) : 0);
-        return t / strlen_time(times);
+        return time(times, name, input) / strlen_time(times);
     }
 
     static double strlen_time(const Times &times)
@@ -477,25 +510,36 @@ int main(int argc, char **argv)
     for (const Input &input : inputs()) {
         const std::string suffix = std::string("/") + input.name;
         min_time(benchmark::RegisterBenchmark(("strlen" + suffix).c_str(), run_strlen, input, kSize), 0.05);
-        static const Call copy_back = [](Case &c) { c.restore(); };
-        min_time(benchmark::RegisterBenchmark(("CopyBack" + suffix).c_str(), run_export, copy_back, input, kSize),
-                 0.05);
         for (const Export &e : exports()) {
-            min_time(benchmark::RegisterBenchmark((e.name + suffix).c_str(), run_export, e.call, input, kSize), 0.05);
-            min_time(benchmark::RegisterBenchmark((e.name + suffix + "/small").c_str(), run_export, e.call, input,
-                                                  kSmallSize),
-                     0.02);
+            const auto run = copies_back(e.name) ? run_rewriting : run_export;
+            auto *b = benchmark::RegisterBenchmark((e.name + suffix).c_str(), run, e.call, input, kSize);
+            auto *small =
+                benchmark::RegisterBenchmark((e.name + suffix + "/small").c_str(), run, e.call, input, kSmallSize);
+            if (copies_back(e.name)) {
+                b->UseManualTime();
+                small->UseManualTime();
+            }
+            min_time(b, 0.05);
+            min_time(small, 0.02);
         }
     }
     // WEP through the same harness as the exports, so that the harness's own
     // cost is in both times.
     static const Call wep = [](Case &) { sink = WEP(1); };
     min_time(benchmark::RegisterBenchmark("WEP/tiny0", run_export, wep, inputs()[0], std::size_t{0}), 0.05);
+    // On tiny texts the clock would cost more than the call: the rewriting
+    // calls are timed there together with copying their few bytes back.
     for (std::size_t size : kTinySizes)
-        for (const Export &e : exports())
+        for (const Export &e : exports()) {
+            const Call call = copies_back(e.name) ? Call([&e](Case &c) {
+                e.call(c);
+                c.restore();
+            })
+                                                  : e.call;
             min_time(benchmark::RegisterBenchmark((e.name + std::string("/") + tiny_name(size)).c_str(), run_export,
-                                                  e.call, inputs()[0], size),
+                                                  call, inputs()[0], size),
                      0.02);
+        }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -37,6 +37,14 @@ const ByteSet kSets[] = {
     ByteSet::where([](byte b) { return !m::is_letter_or_digit(b); }),
     ByteSet::where([](byte b) { return b != ' '; }),
     ByteSet::range(128, 255),
+    // Ranges at the ends of the byte values and across 127 to 128, where
+    // the vector forms' signed comparisons turn over; every byte at once.
+    ByteSet::range(1, 255),
+    ByteSet::range(0, 127),
+    ByteSet::range(127, 128),
+    ByteSet::range(0, 255),
+    ByteSet::range(0, 9) | ByteSet::range(250, 255),
+    ByteSet::where([](byte b) { return b < 100 || b > 140; }),
     m::punctuation | m::markers_all | ByteSet::range(0xC0, 0xC7),            // 8 ranges
     ByteSet::where([](byte b) { return b % 3 == 0 || b == 31; }),             // many ranges
     ByteSet::where([](byte b) { return (b & 0x0F) == 5 || (b & 0x0F) == 9; }), // every row alike

@@ -105,15 +105,20 @@ struct Sse2 {
 };
 
 // A set's ranges held in registers: a byte b is in range k when b - lo[k],
-// taken modulo 256, is at most span[k]. N = 0 stands for a set of one value,
-// tested with a single comparison; Flip for a set held by its complement.
+// taken modulo 256, is at most span[k]. Adding 128 - lo[k] instead moves
+// the range to start at -128 as a signed byte, so that one signed
+// comparison with span[k] - 127 tests it: two instructions a range. That
+// limit exists for spans up to 254; the one set with a span of 255, every
+// byte, is given to AnyMatcher (with_matcher). N = 0 stands for a set of
+// one value, tested with a single comparison; Flip for a set held by its
+// complement.
 template <class V, int N, bool Flip>
 struct Matcher {
     explicit Matcher(const ByteRanges &r)
     {
         for (int k = 0; k < (N == 0 ? 1 : N); ++k) {
-            lo[k] = V::set1(r.lo[k]);
-            span[k] = V::set1(r.span[k]);
+            offset[k] = V::set1(N == 0 ? r.lo[k] : 128 - r.lo[k]);
+            limit[k] = V::set1(r.span[k] - 127);
         }
     }
 
@@ -121,15 +126,10 @@ struct Matcher {
     typename V::reg match(typename V::reg v) const
     {
         typename V::reg m;
-        if constexpr (N == 0) {
-            m = V::eq(v, lo[0]);
-        } else {
-            m = V::zero();
-            for (int k = 0; k < N; ++k) {
-                const typename V::reg t = V::sub(v, lo[k]);
-                m = V::bit_or(m, V::eq(V::min_u8(t, span[k]), t));
-            }
-        }
+        if constexpr (N == 0)
+            m = V::eq(v, offset[0]);
+        else
+            m = match_ranges(v, offset, limit);
         if constexpr (Flip)
             m = V::bit_xor(m, V::ones());
         return m;
@@ -139,25 +139,23 @@ struct Matcher {
     typename V::reg misses(typename V::reg v) const
     {
         if constexpr (Flip)
-            return Matcher<V, N, false>::match_ranges(v, lo, span);
+            return Matcher<V, N, false>::match_ranges(v, offset, limit);
         else
             return V::bit_xor(match(v), V::ones());
     }
 
-    static typename V::reg match_ranges(typename V::reg v, const typename V::reg (&lo)[N == 0 ? 1 : N],
-                                        const typename V::reg (&span)[N == 0 ? 1 : N])
+    static typename V::reg match_ranges(typename V::reg v, const typename V::reg (&offset)[N == 0 ? 1 : N],
+                                        const typename V::reg (&limit)[N == 0 ? 1 : N])
     {
-        typename V::reg m = V::zero();
-        for (int k = 0; k < N; ++k) {
-            const typename V::reg t = V::sub(v, lo[k]);
-            m = V::bit_or(m, V::eq(V::min_u8(t, span[k]), t));
-        }
+        typename V::reg m = V::gt(limit[0], V::add(v, offset[0]));
+        for (int k = 1; k < N; ++k)
+            m = V::bit_or(m, V::gt(limit[k], V::add(v, offset[k])));
         return m;
     }
 
     std::uint32_t bits(const byte *p) const { return V::bits(match(V::load(p))); }
 
-    typename V::reg lo[N == 0 ? 1 : N], span[N == 0 ? 1 : N];
+    typename V::reg offset[N == 0 ? 1 : N], limit[N == 0 ? 1 : N];
 };
 
 // A Matcher for sets whose ranges are only known at run time, for the kernels
@@ -253,6 +251,8 @@ auto with_matcher(const ByteSet &set, F &&f)
     const ByteRanges &r = set.ranges();
     if (r.count == 1 && !r.complement && r.span[0] == 0)
         return f(Matcher<V, 0, false>(r));
+    if (r.count == 1 && r.span[0] == 255)
+        return f(AnyMatcher<V>(r)); // every byte (or none): beyond Matcher's limit
     switch (r.count < 0 ? 0 : r.count * (r.complement ? -1 : 1)) {
     case 1:
         return f(Matcher<V, 1, false>(r));
