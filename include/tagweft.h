@@ -402,11 +402,11 @@ TAGWEFT_API int16_t TAGWEFT_CALL ValidateIndent(const unsigned char *strng, cons
  * ConvertMarkers when it returns -1 store no byte, so such a text may lie in
  * read-only memory or be read by other threads during the call. A call that
  * does change the text writes no more than this: ConvertMarkers, on 0, its
- * two '@'; ReplaceSpaces the bytes it replaces, or, where it tests 16 or 32
+ * two '@'; ReplaceSpaces the bytes it replaces or, where it tests 16 or 32
  * bytes at a time, each such block of the text that holds one, its other
- * bytes with their own values; RemoveMarkers nothing
- * before the first marker, and from there to the end of the text any byte,
- * possibly with the value it already holds.
+ * bytes with their own values; RemoveMarkers nothing before the first
+ * marker, and from there to the end of the text any byte, possibly with the
+ * value it already holds.
  */
 
 /** Turns one marker pair into visible '@' characters: the `WhichMarker`-th
