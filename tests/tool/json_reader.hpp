@@ -156,39 +156,40 @@ private:
             }
         }
     }
-    Value array()
+    // OPEN, then items separated by commas up to CLOSE; each item is read by
+    // ITEM.
+    template <class Item>
+    void sequence(char open, std::string_view close, Item item)
     {
-        expect('[');
-        auto items = std::make_shared<Array>();
+        expect(open);
         space();
-        if (take("]"))
-            return {items};
+        if (take(close))
+            return;
         for (;;) {
-            items->push_back(value());
+            item();
             space();
-            if (take("]"))
-                return {items};
+            if (take(close))
+                return;
             expect(',');
         }
     }
+    Value array()
+    {
+        auto items = std::make_shared<Array>();
+        sequence('[', "]", [&] { items->push_back(value()); });
+        return {items};
+    }
     Value object()
     {
-        expect('{');
         auto members = std::make_shared<Object>();
-        space();
-        if (take("}"))
-            return {members};
-        for (;;) {
+        sequence('{', "}", [&] {
             space();
             std::string key = string();
             expect(':');
             if (!members->emplace(key, value()).second)
                 fail("a key given twice");
-            space();
-            if (take("}"))
-                return {members};
-            expect(',');
-        }
+        });
+        return {members};
     }
 
     std::string_view s_;
