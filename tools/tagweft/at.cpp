@@ -87,17 +87,11 @@ std::string report(const Topic &topic, std::int16_t position, const std::vector<
     return out;
 }
 
-void place(Json &json, const Topic &topic, int position)
-{
-    Place p = topic.place(position);
-    json.place(position, p.line, p.column);
-}
-
 void report_json(Json &json, const Topic &topic, std::int16_t position, const std::vector<Open> &found)
 {
     static constexpr std::string_view kEnds[] = {"found", "line break", "end of text"};
     json.begin_object().key("file").string(topic.operand()).key("place");
-    place(json, topic, position);
+    json_place(json, topic, position);
     json.key("constructs").begin_array();
     for (const Open &o : found) {
         json.begin_object();
@@ -106,17 +100,17 @@ void report_json(Json &json, const Topic &topic, std::int16_t position, const st
         if (o.font_number > 0)
             json.key("font_number").number(o.font_number);
         json.key("start_marker").number(o.start_marker->code).key("start");
-        place(json, topic, o.start);
+        json_place(json, topic, o.start);
         json.key("end_marker").number(o.end.code);
         json.key("end_found").string(kEnds[static_cast<int>(o.end.kind)]);
         json.key("end");
         if (o.end.kind == End::Kind::found)
-            place(json, topic, o.end.position);
+            json_place(json, topic, o.end.position);
         else
             json.null();
         json.key("line_break");
         if (o.end.kind == End::Kind::line_break)
-            place(json, topic, o.end.position);
+            json_place(json, topic, o.end.position);
         else
             json.null();
         json.end_object();

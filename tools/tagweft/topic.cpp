@@ -11,6 +11,7 @@
 #include <io.h>
 #endif
 
+#include "json.hpp"
 #include "render.hpp"
 
 namespace tagweft_tool {
@@ -141,6 +142,14 @@ std::string describe_place(const Topic &topic, int position)
 std::string describe_position(const Topic &topic, int position)
 {
     return "position " + std::to_string(position) + " (" + describe_place(topic, position) + ")";
+}
+
+void json_place(Json &json, const Topic &topic, std::optional<int> position)
+{
+    if (!position)
+        return void(json.null());
+    Place p = topic.place(*position);
+    json.place(*position, p.line, p.column);
 }
 
 } // namespace tagweft_tool

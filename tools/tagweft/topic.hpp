@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -85,5 +86,11 @@ std::string describe_place(const Topic &topic, int position);
 
 // "position P (line L, column C)".
 std::string describe_position(const Topic &topic, int position);
+
+class Json;
+
+// The position's place written as JSON ({"position": P, "line": L,
+// "column": C}), or null when there is no position.
+void json_place(Json &json, const Topic &topic, std::optional<int> position);
 
 } // namespace tagweft_tool

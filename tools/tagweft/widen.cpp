@@ -111,14 +111,6 @@ std::string span_words(const Topic &topic, int first, int last)
     return "positions " + std::to_string(first) + " to " + std::to_string(last) + " (" + where + ")";
 }
 
-void place(Json &json, const Topic &topic, std::optional<int> position)
-{
-    if (!position)
-        return void(json.null());
-    Place p = topic.place(*position);
-    json.place(*position, p.line, p.column);
-}
-
 int widen(const Invocation &inv)
 {
     const std::string &file = inv.operands[0];
@@ -140,9 +132,9 @@ int widen(const Invocation &inv)
     Json json;
     json.begin_object().key("command").string("widen").key("file").string(topic.operand());
     json.key("kind").string(kind.name).key("selection").begin_object().key("start");
-    place(json, topic, start);
+    json_place(json, topic, start);
     json.key("end");
-    place(json, topic, end);
+    json_place(json, topic, end);
     json.end_object().key("result").number(result).key("library").begin_object();
     json.key("start").number(left_start).key("end").number(left_end).end_object();
     json.key("widened").boolean(result == 0);
@@ -150,7 +142,7 @@ int widen(const Invocation &inv)
     if (result != 0) {
         Refusal why = explain(topic, kind, result, start, end);
         json.key("refusal").begin_object().key("reason").string(why.reason).key("place");
-        place(json, topic, why.place);
+        json_place(json, topic, why.place);
         json.end_object().key("first").null().key("last").null().key("text").null();
         json.key("takes_in").begin_array().end_array();
         std::string out = "refused for " + std::string(kind.construct) + ": " + why.reason;
@@ -166,9 +158,9 @@ int widen(const Invocation &inv)
     int first = left_start + 1;
     int last = left_end - 1;
     json.key("refusal").null().key("first");
-    place(json, topic, first <= last ? std::optional<int>(first) : std::nullopt);
+    json_place(json, topic, first <= last ? std::optional<int>(first) : std::nullopt);
     json.key("last");
-    place(json, topic, first <= last ? std::optional<int>(last) : std::nullopt);
+    json_place(json, topic, first <= last ? std::optional<int>(last) : std::nullopt);
     json.key("text").string(topic.slice(first, last + 1)).key("takes_in").begin_array();
 
     std::string out = "widened for " + std::string(kind.construct) + ": ";
@@ -185,7 +177,7 @@ int widen(const Invocation &inv)
             out += "note: the selection takes in " + marker_words_of(m->code) + " at " +
                    describe_position(topic, position) + '\n';
             json.begin_object().key("marker").number(m->code).key("place");
-            place(json, topic, position);
+            json_place(json, topic, position);
             json.end_object();
         }
     }
