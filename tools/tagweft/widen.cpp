@@ -104,7 +104,7 @@ std::string span_words(const Topic &topic, int first, int last)
     Place a = topic.place(first);
     Place b = topic.place(last);
     if (first == last)
-        return "position " + std::to_string(first) + " (" + describe_place(topic, first) + ")";
+        return describe_position(topic, first);
     std::string where = a.line == b.line ? "line " + std::to_string(a.line) + ", columns " + std::to_string(a.column) +
                                                " to " + std::to_string(b.column)
                                          : describe_place(topic, first) + " to " + describe_place(topic, last);
