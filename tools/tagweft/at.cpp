@@ -1,6 +1,7 @@
 // tagweft at: the construct around a position, and where its markers are.
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -19,16 +20,12 @@ namespace tagweft_tool {
 namespace {
 
 // The position of the nearest marker `code` at or before `position`.
-int find_start(const Topic &topic, std::int16_t code, std::int16_t position)
+int start_of(const Topic &topic, std::int16_t code, std::int16_t position)
 {
-    // MarkerFindStart refuses the terminator's position; the terminator is
-    // no marker, so the search may as well begin at the last byte.
-    std::int16_t offset = std::min(position, topic.length());
-    std::int16_t mode = code;
-    if (MarkerFindStart(topic.text(), &offset, &mode) != 0)
-        throw Failure(topic.name() + ": MarkerFindStart finds no marker " + std::to_string(code) +
-                      " at or before position " + std::to_string(position));
-    return offset + 1; // it gives the 0-based offset
+    if (std::optional<int> start = find_start(topic, code, position))
+        return *start;
+    throw Failure(topic.name() + ": MarkerFindStart finds no marker " + std::to_string(code) +
+                  " at or before position " + std::to_string(position));
 }
 
 // A construct open at the position.
@@ -46,11 +43,11 @@ std::vector<Open> constructs_at(const Topic &topic, std::int16_t position)
     GetMarkers(topic.text(), position, &text_type, &font_pos);
     std::vector<Open> found;
     if (const MarkerInfo *m = marker_info(text_type); m && m->opens) {
-        int start = find_start(topic, text_type, position);
+        int start = start_of(topic, text_type, position);
         found.push_back({m, start, find_end(topic, text_type, start, position), 0});
     }
     if (font_pos > 0) {
-        int start = find_start(topic, 3, position);
+        int start = start_of(topic, 3, position);
         found.push_back({marker_info(3), start, find_end(topic, 3, start, position), font_pos});
     }
     return found;

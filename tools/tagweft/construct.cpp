@@ -39,6 +39,17 @@ bool closes(const Topic &topic, int start, int end)
 
 } // namespace
 
+std::optional<int> find_start(const Topic &topic, std::int16_t code, std::int16_t position)
+{
+    // MarkerFindStart refuses the terminator's position; the terminator is
+    // no marker, so the search may as well begin at the last byte.
+    std::int16_t offset = std::min(position, topic.length());
+    std::int16_t mode = code;
+    if (MarkerFindStart(topic.text(), &offset, &mode) != 0)
+        return std::nullopt;
+    return offset + 1; // it gives the 0-based offset
+}
+
 End find_end(const Topic &topic, std::int16_t code, int start, std::int16_t from)
 {
     std::int16_t kind = kind_of(code);

@@ -1,7 +1,9 @@
-// Where a construct ends, as 'at' reports it and 'check' lints it.
+// Where a construct starts and ends, as 'at' reports it, 'widen' explains it
+// and 'check' lints it.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "topic.hpp"
 
@@ -12,6 +14,10 @@ struct End {
     std::int16_t code;   // the end marker searched for: 28, 29 or 31
     int position;        // found: the end marker's; line_break: the line break's
 };
+
+// The position of the nearest marker `code` at or before `position`, found
+// with the library's MarkerFindStart; none when there is no such marker.
+std::optional<int> find_start(const Topic &topic, std::int16_t code, std::int16_t position);
 
 // Where the construct opened by marker `code` at position `start` ends,
 // searching from position `from`, with the library's MarkerFindEnd: the

@@ -57,10 +57,9 @@ std::optional<int> first_in(const Topic &topic, int from, int to, Wanted wanted)
 // The nearest marker `code` to `position`: at or before it, else after it.
 std::optional<int> nearest_marker(const Topic &topic, std::int16_t code, std::int16_t position)
 {
-    std::int16_t offset = std::min(position, topic.length());
-    std::int16_t mode = code;
-    if (offset >= 1 && MarkerFindStart(topic.text(), &offset, &mode) == 0)
-        return offset + 1;
+    if (std::min(position, topic.length()) >= 1)
+        if (std::optional<int> start = find_start(topic, code, position))
+            return start;
     std::int16_t next = position;
     if (FindNextMarker(topic.text(), &next, code) == code)
         return next;
