@@ -29,6 +29,7 @@ using tagweft::test::clamp;
 using tagweft::test::end_marker_of_kind;
 using tagweft::test::is_letter_or_digit;
 using tagweft::test::is_marker;
+using tagweft::test::is_start_marker;
 using tagweft::test::kind_of;
 using tagweft::test::one_less;
 
@@ -42,14 +43,11 @@ unsigned char byte_at(const std::string &s, int i)
     return static_cast<unsigned char>(s[static_cast<std::size_t>(i)]);
 }
 
-// Whether a start marker matches MarkerFindStart's `mode`.
+// Whether a start marker matches MarkerFindStart's `mode`: any start marker,
+// that marker itself, or the end marker that closes its kind.
 bool matches(int mode, unsigned char b)
 {
-    if (b < 1 || b > 7)
-        return false;
-    if (mode == 0 || mode == b)
-        return true;
-    return (mode == 31 && b != 3 && b != 7) || (mode == 28 && b == 3) || (mode == 29 && b == 7);
+    return is_start_marker(b) && (mode == 0 || mode == b || mode == end_marker_of_kind(kind_of(b)));
 }
 
 // The rewriting functions take the whole text, however long.

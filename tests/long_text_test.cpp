@@ -14,9 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "support/reference.hpp"
 #include "support/text.hpp"
 #include "tagweft.h"
 
+using tagweft::test::is_letter_or_digit;
+using tagweft::test::is_marker;
 using tagweft::test::Text;
 
 namespace {
@@ -24,13 +27,6 @@ namespace {
 // The window the library works in, and the first two window edges.
 constexpr std::size_t kWindow = 32766;
 constexpr std::size_t kEdges[] = {kWindow, 2 * kWindow};
-
-bool is_marker_byte(unsigned char c) { return (c >= 1 && c <= 7) || c == 28 || c == 29 || c == 31; }
-
-bool is_letter_or_digit_byte(unsigned char c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
 
 // ---------------------------------------------------------------------------
 // The algorithms, byte by byte over the whole text, with size_t indices.
@@ -43,7 +39,7 @@ void remove_reference(std::string &s)
     const std::size_t L = s.size();
     std::size_t i = 0;
     while (i < L) {
-        if (is_marker_byte(static_cast<unsigned char>(s[i]))) {
+        if (is_marker(static_cast<unsigned char>(s[i]))) {
             std::memmove(&s[i], &s[i + 1], L - 1 - i);
             s[L - 1] = ' ';
         } else {
@@ -55,7 +51,7 @@ void remove_reference(std::string &s)
 void replace_reference(std::string &s)
 {
     for (char &c : s)
-        if (!is_letter_or_digit_byte(static_cast<unsigned char>(c)))
+        if (!is_letter_or_digit(static_cast<unsigned char>(c)))
             c = '_';
 }
 
