@@ -25,17 +25,16 @@
 #include <string>
 #include <vector>
 
+#include "support/reference.hpp"
 #include "support/guarded_buffer.hpp"
 #include "support/text.hpp"
 #include "tagweft.h"
 
 using tagweft::test::GuardedBuffer;
+using tagweft::test::kWindow;
 using tagweft::test::Text;
 
 namespace {
-
-// The number of bytes of a text the functions that only read look at.
-constexpr std::size_t kWindow = 32766;
 
 // ---------------------------------------------------------------------------
 // Texts

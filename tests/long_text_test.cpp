@@ -20,12 +20,12 @@
 
 using tagweft::test::is_letter_or_digit;
 using tagweft::test::is_marker;
+using tagweft::test::kWindow;
 using tagweft::test::Text;
 
 namespace {
 
-// The window the library works in, and the first two window edges.
-constexpr std::size_t kWindow = 32766;
+// The first two edges of the windows the rewriting functions work in.
 constexpr std::size_t kEdges[] = {kWindow, 2 * kWindow};
 
 // ---------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "support/text.hpp"
 #include "tagweft.h"
 
+using tagweft::test::kWindow;
 using tagweft::test::Text;
 
 namespace {
@@ -204,7 +205,6 @@ TEST(RichText, LongTextsAgreeWithTheByteScans)
 // A text longer than 32,766 bytes ends, for both scans, after that many.
 TEST(RichText, LongTextsEndAtTheWindow)
 {
-    constexpr std::size_t kWindow = 32766;
     std::string big(40000, 'a');
     big[0] = '{';
     big[kWindow] = '}';

@@ -14,6 +14,7 @@
 #include "support/text.hpp"
 #include "tagweft.h"
 
+using tagweft::test::kWindow;
 using tagweft::test::is_letter_or_digit;
 using tagweft::test::is_marker;
 using tagweft::test::is_punctuation;
@@ -307,7 +308,7 @@ TEST(TransformLimits, NullIsAnEmptyText)
 // first 32,766 bytes go too, and an end byte beyond them completes a pair.
 TEST(TransformLimits, LongTextsAreRewrittenWhole)
 {
-    constexpr std::size_t kWindow = 32766, kSize = 40000;
+    constexpr std::size_t kSize = 40000;
 
     std::string big(kSize, 'x');
     big[0] = 1;

@@ -12,12 +12,14 @@
 #include <random>
 #include <string>
 
+#include "support/reference.hpp"
 #include "support/cases.hpp"
 #include "support/generated.hpp"
 #include "support/platform.hpp"
 #include "support/text.hpp"
 #include "tagweft.h"
 
+using tagweft::test::kWindow;
 using tagweft::test::Text;
 
 namespace {
@@ -203,7 +205,6 @@ TEST(Prev, AgreesWithTheForwardSearchOnPeriodicPatterns)
 // run does not fail the test.
 TEST(Prev, WorstCasesTakeLinearTime)
 {
-    constexpr std::size_t kWindow = 32766;
     const auto repeat = [](const std::string &unit, std::size_t length) {
         std::string s;
         while (s.size() < length)
@@ -316,7 +317,6 @@ TEST(Ext, LongTextsAgreeWithTheByteScan)
 // A text longer than 32,766 bytes is searched only in its first 32,766.
 TEST(SearchLimits, LongTextsEndAtTheWindow)
 {
-    constexpr std::size_t kWindow = 32766;
     std::string big(40000, 'a');
     big[kWindow] = 'b';
     big[kWindow + 1] = static_cast<char>(200);

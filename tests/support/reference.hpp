@@ -5,9 +5,15 @@
 // depends on the test framework.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace tagweft::test {
+
+// The most bytes of a text that the functions which only read it look at; a
+// longer text is seen as if it ended there. The rewriting functions take the
+// whole text.
+constexpr std::size_t kWindow = 32766;
 
 constexpr bool is_start_marker(int b) { return b >= 1 && b <= 7; }
 constexpr bool is_end_marker(int b) { return b == 28 || b == 29 || b == 31; }
