@@ -21,6 +21,14 @@ if(NOT TAGWEFT_WINE)
     message(WARNING "tagweft: no wine found; the Windows test programs cannot run")
     return()
 endif()
+# wine's server and its services outlive the program that started them and
+# keep the output they inherited open, so that ctest would wait for them
+# after the program ended. The launcher starts them first, with no output,
+# and keeps the server a few seconds past the last program.
+get_filename_component(tagweft_wine_dir ${TAGWEFT_WINE} DIRECTORY)
+find_program(TAGWEFT_WINESERVER NAMES wineserver64 wineserver32 wineserver
+    PATHS ${tagweft_wine_dir} NO_DEFAULT_PATH)
+find_program(TAGWEFT_WINESERVER NAMES wineserver)
 set(TAGWEFT_WINE_LAUNCHER ${PROJECT_BINARY_DIR}/run-under-wine)
 file(CONFIGURE OUTPUT ${TAGWEFT_WINE_LAUNCHER} @ONLY CONTENT [[#!/bin/sh
 # Runs a Windows program under wine, in this build's own wine prefix.
@@ -28,6 +36,10 @@ WINEPREFIX="@PROJECT_BINARY_DIR@/wineprefix"
 WINEDEBUG=-all
 WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
 export WINEPREFIX WINEDEBUG WINEDLLOVERRIDES
+if [ -d "$WINEPREFIX" ]; then
+    "@TAGWEFT_WINESERVER@" -p5 </dev/null >/dev/null 2>&1 || true
+    "@TAGWEFT_WINE@" cmd /c exit </dev/null >/dev/null 2>&1 || true
+fi
 exec "@TAGWEFT_WINE@" "$@"
 ]])
 file(CHMOD ${TAGWEFT_WINE_LAUNCHER} PERMISSIONS

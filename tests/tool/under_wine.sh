@@ -24,7 +24,8 @@ for candidate in /usr/lib/wine/wineserver64 /usr/lib/wine/wineserver32; do
     fi
 done
 
-"$server" -p
+# The build's launcher may have started a server already; it then serves.
+"$server" -p </dev/null >/dev/null 2>&1 || true
 trap '"$server" -k || true' EXIT
 "$launcher" wineboot --init </dev/null >/dev/null 2>&1
 
