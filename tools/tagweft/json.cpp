@@ -1,5 +1,7 @@
 #include "json.hpp"
 
+#include "render.hpp"
+
 namespace tagweft_tool {
 
 void Json::separate()
@@ -40,7 +42,6 @@ Json &Json::key(std::string_view name)
 
 Json &Json::string(std::string_view bytes)
 {
-    static constexpr char kHex[] = "0123456789abcdef";
     separate();
     out_ += '"';
     for (char c : bytes) {
@@ -63,7 +64,7 @@ Json &Json::string(std::string_view bytes)
             break;
         default:
             if (b < 32 || b > 126) {
-                const char escape[] = {'\\', 'u', '0', '0', kHex[b >> 4], kHex[b & 15]};
+                const char escape[] = {'\\', 'u', '0', '0', kHexDigits[b >> 4], kHexDigits[b & 15]};
                 out_.append(escape, sizeof escape);
             } else {
                 out_ += c;

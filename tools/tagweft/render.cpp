@@ -40,8 +40,7 @@ std::string_view tag_color(int code)
 // A byte as \xHH, with lower-case hex digits.
 std::string hex_escape(unsigned char b)
 {
-    static constexpr char kHex[] = "0123456789abcdef";
-    return {'\\', 'x', kHex[b >> 4], kHex[b & 15]};
+    return {'\\', 'x', kHexDigits[b >> 4], kHexDigits[b & 15]};
 }
 
 void append_escape(std::string &out, std::string_view escape, bool color)

@@ -23,6 +23,9 @@ std::string render(const std::string &bytes, bool color);
 // text is empty, a line break that ends the last line.
 std::string notation(const std::string &bytes, bool color);
 
+// The hex digits of the escapes \xHH here and \u00HH in JSON, lower case.
+inline constexpr char kHexDigits[] = "0123456789abcdef";
+
 // Bytes as messages show them: a backslash as \\ and every byte below 32 or
 // above 126 as \xHH, so that no control byte reaches the terminal.
 std::string escape_bytes(std::string_view bytes);
