@@ -67,7 +67,8 @@ struct Form {
     int (*remove_members)(byte *, int, int, const ByteSet &);
     void (*replace_members)(byte *, int, int, const ByteSet &, byte);
     int (*find_last_unmatched)(const byte *, int, int, const ByteSet &, const ByteSet &);
-    int (*find_first_depth_break)(const byte *, int, int, const m::DepthPairs &, int (&)[m::DepthPairs::kCount]);
+    int (*find_first_depth_break)(const byte *, int, int, const m::DepthPairs &, std::uint32_t,
+                                  int (&)[m::DepthPairs::kCount]);
     int (*find_depth_below)(const byte *, int, int, byte, byte, int &);
     int (*find_last_pair)(const byte *, int, int, int, byte, int, byte);
 };
@@ -314,8 +315,8 @@ TEST(ScanForms, NestingScansAgree)
             for (int start : {0, 1, 2, 4, 7}) {
                 int got[3] = {start & 1, (start >> 1) & 1, (start >> 2) & 1};
                 int want[3] = {got[0], got[1], got[2]};
-                ASSERT_EQ(f.find_first_depth_break(s, from, to, *p, got),
-                          sc::scalar::find_first_depth_break(s, from, to, *p, want))
+                ASSERT_EQ(f.find_first_depth_break(s, from, to, *p, 0, got),
+                          sc::scalar::find_first_depth_break(s, from, to, *p, 0, want))
                     << from << ".." << to;
                 ASSERT_EQ(std::vector<int>(got, got + 3), std::vector<int>(want, want + 3));
             }
