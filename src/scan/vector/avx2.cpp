@@ -89,6 +89,8 @@ struct V {
         const __m256i low_total = _mm256_shuffle_epi8(_mm256_permute2x128_si256(v, v, 0x08), _mm256_set1_epi8(15));
         return _mm256_xor_si256(v, low_total);
     }
+    // The last 8 bytes in each quarter, then their last in every lane.
+    static reg broadcast_last(reg v) { return _mm256_shuffle_epi8(_mm256_permute4x64_epi64(v, 0xFF), _mm256_set1_epi8(7)); }
 };
 
 } // namespace

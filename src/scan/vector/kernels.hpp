@@ -13,7 +13,8 @@
 // (one bit per byte lane, lane 0 lowest), shift_right_4 (of 16-bit lanes), sum_bytes (the sum of the unsigned
 // byte lanes), prefix_sums and suffix_sums (of signed byte lanes, from lane 0
 // up and from the last lane down), first_lane and last_lane (as signed
-// bytes), and prefix_xor (each lane XOR the lanes below it).
+// bytes), prefix_xor (each lane XOR the lanes below it) and broadcast_last
+// (the last lane in every lane).
 //
 // Every load lies wholly inside [from, to): a range is covered by whole
 // registers from its start and, where it does not divide evenly, by one more
@@ -109,6 +110,13 @@ struct Sse2 {
         v = _mm_xor_si128(v, _mm_slli_si128(v, 2));
         v = _mm_xor_si128(v, _mm_slli_si128(v, 4));
         return _mm_xor_si128(v, _mm_slli_si128(v, 8));
+    }
+    // The last lane in every lane.
+    static reg broadcast_last(reg v)
+    {
+        v = _mm_unpackhi_epi8(v, v);
+        v = _mm_unpackhi_epi16(v, v);
+        return _mm_shuffle_epi32(v, 0xFF);
     }
 };
 
@@ -632,8 +640,11 @@ int find_last_unmatched(const byte *s, int from, int to, const ByteSet &opens, c
     return scalar::find_last_unmatched(s, from, i, opens, closes, pending);
 }
 
+// A barred byte's roles: it steps and opens a pairing of its own, bit 3.
+inline constexpr int kBarredRoles = DepthPairs::kBarredBit | DepthPairs::kBarredBit << DepthPairs::kOpensShift;
+
 // Each byte's roles in the pairs at every lane of a register, the bits of
-// DepthPairs::roles with kBarredBit where the byte is barred: looked up, with
+// DepthPairs::roles with kBarredRoles where the byte is barred: looked up, with
 // a byte shuffle and every member below 32, in the roles' table 16 entries at
 // a time...
 template <class V>
@@ -643,7 +654,7 @@ struct LookedUpRoles {
         std::int8_t table[32];
         for (int b = 0; b < 32; ++b)
             table[b] = static_cast<std::int8_t>(p.roles[static_cast<std::size_t>(b)] |
-                                                (((barred >> b) & 1) != 0 ? DepthPairs::kBarredBit : 0));
+                                                (((barred >> b) & 1) != 0 ? kBarredRoles : 0));
         low = V::table16(table);
         high = V::table16(table + 16);
     }
@@ -681,7 +692,7 @@ struct MatchedRoles {
             roles = V::bit_or(roles, V::bit_and(V::bit_andnot(c, o), V::set1(1 << (DepthPairs::kOpensShift + k))));
         }
         for (int j = 0; j < barred_count; ++j)
-            roles = V::bit_or(roles, V::bit_and(V::eq(v, barred_values[j]), V::set1(DepthPairs::kBarredBit)));
+            roles = V::bit_or(roles, V::bit_and(V::eq(v, barred_values[j]), V::set1(kBarredRoles)));
         return roles;
     }
 
@@ -708,29 +719,82 @@ int find_first_depth_break(const byte *s, int from, int to, const DepthPairs &p,
 {
     constexpr int W = V::kWidth;
     static_assert(DepthPairs::kCount == 3);
-    const typename V::reg step_bits = V::set1(DepthPairs::kStepBits), barred_bit = V::set1(DepthPairs::kBarredBit);
-    int d = depth[0] | depth[1] << 1 | depth[2] << 2; // one bit a pairing, as in the roles
+    // A barred byte is taken as the open of a fourth pairing that is always
+    // open, so that it breaks like any open at depth 1.
+    constexpr int kBarred = DepthPairs::kBarredBit;
+    const typename V::reg step_bits = V::set1(DepthPairs::kStepBits | kBarred);
+    // The depths carried in, one bit a pairing as in the roles, in every
+    // lane. They stay in a register: each register's flips reach the next
+    // through a broadcast, not through a scalar.
+    typename V::reg carried = V::set1(depth[0] | depth[1] << 1 | depth[2] << 2 | kBarred);
+    // The lanes of v that break with the depths `in` carried in, with the
+    // depths after each lane (but for `in`) in `after`. A member's depth
+    // before it is its bit of after ^ in flipped once more by itself, so it
+    // breaks where that equals its open bit: where opens ^ after ^ in is set.
+    auto broken = [&](typename V::reg v, typename V::reg in, typename V::reg &after) {
+        const typename V::reg roles = roles_of(v), steps = V::bit_and(roles, step_bits);
+        after = V::prefix_xor(steps);
+        return V::bit_and(steps, V::bit_xor(V::bit_xor(V::shift_right_4(roles), after), in));
+    };
+    // Where a block holds one or two members, they go one by one through the
+    // packed steps instead (DepthPairs::steps), which costs less than the
+    // register's work; `packed` then holds the depths, and `carried` only
+    // once the next block is worked out as registers.
+    const bool by_steps = p.below_32; // then every member, and each byte `filter` finds, is below 32
+    std::uint32_t packed = 0;
+    bool in_register = true;
     int i = from;
-    for (; i + W <= to; i += W) {
-        const typename V::reg v = V::load(s + i);
-        const std::uint32_t here = V::bits(filter.match(v));
-        if (here == 0) {
-            if (i + 2 * W <= to && V::bits(filter.match(V::load(s + i + W))) == 0)
-                i += W; // and W more at the loop's step
+    // Two registers a step: one branch passes over both when neither holds
+    // a member, and both are worked out together when either does. The
+    // block that breaks is left to the byte-by-byte scan, which finds the
+    // byte and the depths before it.
+    for (; i + 2 * W <= to; i += 2 * W) {
+        const typename V::reg x = V::load(s + i), y = V::load(s + i + W);
+        const typename V::reg in_x = filter.match(x), in_y = filter.match(y);
+        if (V::bits(V::bit_or(in_x, in_y)) == 0)
+            continue;
+        const std::uint64_t found = V::bits(in_x) | std::uint64_t{V::bits(in_y)} << W;
+        if (const std::uint64_t rest = found & (found - 1); by_steps && (rest & (rest - 1)) == 0) {
+            if (in_register) {
+                const int d = V::first_lane(carried);
+                packed = DepthPairs::pack(d & 1, (d >> 1) & 1, (d >> 2) & 1);
+                in_register = false;
+            }
+            const byte first = s[i + __builtin_ctzll(found)];
+            const byte second = rest != 0 ? s[i + __builtin_ctzll(rest)] : first;
+            const std::uint32_t once = packed + p.steps[first];
+            const std::uint32_t twice = rest != 0 ? once + p.steps[second] : once;
+            if (!DepthPairs::packed_within(once) || !DepthPairs::packed_within(twice) ||
+                (((barred >> first) | (barred >> second)) & 1) != 0)
+                break;
+            packed = twice;
             continue;
         }
-        const typename V::reg roles = roles_of(v), steps = V::bit_and(roles, step_bits);
-        const typename V::reg after = V::prefix_xor(steps); // the depths after each lane, but for d
-        const typename V::reg before = V::bit_xor(V::bit_xor(after, steps), V::set1(d));
-        const typename V::reg opens = V::bit_and(V::shift_right_4(roles), step_bits);
-        const typename V::reg broken =
-            V::bit_or(V::bit_andnot(V::bit_xor(opens, before), steps), V::bit_and(roles, barred_bit));
-        // The register that breaks is left to the byte-by-byte scan, which
-        // finds the byte and the depths before it.
-        if (V::bits(V::eq(broken, V::zero())) != V::kAllLanes)
+        if (!in_register) {
+            const std::uint32_t d = packed - DepthPairs::kPackedOnes;
+            carried = V::set1(static_cast<int>((d & 1) | ((d >> 7) & 2) | ((d >> 14) & 4)) | kBarred);
+            in_register = true;
+        }
+        typename V::reg after_x, after_y;
+        const typename V::reg bx = broken(x, carried, after_x);
+        const typename V::reg mid = V::bit_xor(carried, V::broadcast_last(after_x));
+        const typename V::reg by = broken(y, mid, after_y);
+        if (V::bits(V::eq(V::bit_or(bx, by), V::zero())) != V::kAllLanes)
             break;
-        d ^= V::last_lane(after) & DepthPairs::kStepBits;
+        carried = V::bit_xor(mid, V::broadcast_last(after_y));
     }
+    if (!in_register) {
+        const std::uint32_t d = packed - DepthPairs::kPackedOnes;
+        carried = V::set1(static_cast<int>((d & 1) | ((d >> 7) & 2) | ((d >> 14) & 4)) | kBarred);
+    }
+    if (i + W <= to && i + 2 * W > to) {
+        typename V::reg after;
+        if (V::bits(V::eq(broken(V::load(s + i), carried, after), V::zero())) == V::kAllLanes) {
+            carried = V::bit_xor(carried, V::broadcast_last(after));
+            i += W;
+        }
+    }
+    const int d = V::first_lane(carried);
     for (int k = 0; k < DepthPairs::kCount; ++k)
         depth[k] = (d >> k) & 1;
     return scalar::find_first_depth_break(s, i, to, p, barred, depth);
@@ -751,6 +815,7 @@ template <class V>
 int find_first_depth_break(const byte *s, int from, int to, const DepthPairs &p, std::uint32_t barred,
                            int (&depth)[DepthPairs::kCount])
 {
+    barred &= p.members_below_32;
     if (!can_match<V>(p.all))
         return scalar::find_first_depth_break(s, from, to, p, barred, depth);
     if constexpr (V::kHasShuffle)
