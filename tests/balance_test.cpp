@@ -330,3 +330,105 @@ TEST(BalanceProperties, LongTextsAreSeenThroughTheWindow)
     EXPECT_EQ(WhereUnBalanced(t.data(), 0, INT16_MAX), 100);
     EXPECT_EQ(WhereUnBalanced(t.data(), 101, INT16_MAX), -1);
 }
+
+namespace {
+
+// Texts whose link and bitmap starts nest up to five deep, each stack level
+// rising and falling many times over, with markers spread over every offset
+// of a register: a step of the stack's depth at a time, mostly back and
+// forth between two neighbouring depths, as texts of nested links go. Every
+// text has copies with one fault planted, at every depth: a start of a code
+// already open (the fault the held starts are watched for), a 31 too many,
+// or a close of a font change that is not open.
+std::vector<std::string> deep_link_texts()
+{
+    std::mt19937 rng(5150);
+    const std::string codes = "\1\2\4\5\6";
+    std::vector<std::string> out;
+    for (int n = 0; n < 60; ++n) {
+        std::string s, stack;
+        const int length = 200 + static_cast<int>(rng() % 1800);
+        const int floor = static_cast<int>(rng() % 5); // the depth it mostly stays above
+        while (static_cast<int>(s.size()) < length) {
+            s.append(rng() % 4 == 0 ? rng() % 40 : rng() % 3, "xy "[rng() % 3]);
+            const int depth = static_cast<int>(stack.size());
+            const bool rise = depth <= floor ? depth < 5 : depth < 5 && rng() % 2 == 0;
+            if (rise) {
+                std::string free;
+                for (char c : codes)
+                    if (stack.find(c) == std::string::npos)
+                        free += c;
+                stack += free[rng() % free.size()];
+                s += stack.back();
+            } else {
+                stack.pop_back();
+                s += '\37';
+            }
+            if (rng() % 16 == 0)
+                s += rng() % 2 == 0 ? "\3f\34" : "\7g\35";
+        }
+        s.append(stack.size(), '\37');
+        out.push_back(s);
+        // The same text with a fault planted at a random place, once for
+        // each kind.
+        for (const char fault : {'\1', '\2', '\4', '\5', '\6', '\37', '\34'}) {
+            std::string faulty = s;
+            faulty.insert(rng() % (faulty.size() + 1), 1, fault);
+            out.push_back(faulty);
+        }
+    }
+    // The stack two deep, the top closed and a new start opened again and
+    // again; a start of each code at each place of the repeat.
+    for (const std::string &head : {std::string("\1"), std::string("\1\2"), std::string("\1\2\4\5")})
+        for (int at = 0; at < 70; ++at) {
+            std::string s = head;
+            while (s.size() < 300)
+                s += "\6\37";
+            s.insert(head.size() + 60 + static_cast<std::size_t>(at), 1, head[static_cast<std::size_t>(at) % head.size()]);
+            out.push_back(s);
+        }
+    return out;
+}
+
+} // namespace
+
+// Texts in which starts nest deeper than one, with and without faults at
+// every depth, give the step-by-step reference's answers from several
+// starts.
+TEST(BalanceProperties, DeepLinkStacksAgreeWithTheStepByStepReference)
+{
+    for (const std::string &s : deep_link_texts()) {
+        const Text t = Text::raw(s);
+        SCOPED_TRACE(::testing::PrintToString(t));
+        const auto length = static_cast<int16_t>(s.size());
+        for (const int16_t start : {0, 1, 2, 33, 64, 100})
+            for (const int16_t end : {length, static_cast<int16_t>(length - 1), static_cast<int16_t>(length / 2)}) {
+                SCOPED_TRACE("range " + std::to_string(start) + ".." + std::to_string(end));
+                ASSERT_EQ(WhereUnBalanced(t.data(), start, end), ref_where(s, start, end));
+            }
+    }
+}
+
+// Sparse markers, one or two a block, with the second of a pair (or a
+// fault) at every offset from the first, across register and block edges;
+// after no start, and after starts nested two and three deep (so that a
+// start of a code below the top is a fault).
+TEST(BalanceProperties, SparseMarkersAtEveryOffsetAgreeWithTheStepByStepReference)
+{
+    const char *const pairs[][2] = {{"\3", "\34"}, {"\7", "\35"}, {"\1", "\37"}, {"\3", "\3"},
+                                    {"\1", "\1"},  {"\34", "\3"}, {"\37", "\1"}, {"\2", "\35"},
+                                    {"\1\2", "\37"}, {"\37", "\2"}, {"\37", "\4"}, {"\37", "\37"}};
+    for (const std::string head : {"", "\1\2", "\1\2\4"})
+        for (const auto &pair : pairs)
+            for (int first : {0, 31, 63, 64, 95})
+                for (int gap = 1; gap < 140; ++gap) {
+                    std::string s(400, 'x');
+                    s.replace(0, head.size(), head);
+                    s.replace(static_cast<std::size_t>(100 + first), 1, pair[0]);
+                    s.replace(static_cast<std::size_t>(100 + first + gap), 1, pair[1]);
+                    const Text t = Text::raw(s);
+                    SCOPED_TRACE(::testing::PrintToString(t));
+                    for (const int16_t start : {0, 100, 101})
+                        ASSERT_EQ(WhereUnBalanced(t.data(), start, 400), ref_where(s, start, 400));
+                }
+}

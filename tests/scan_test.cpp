@@ -67,7 +67,8 @@ struct Form {
     int (*remove_members)(byte *, int, int, const ByteSet &);
     void (*replace_members)(byte *, int, int, const ByteSet &, byte);
     int (*find_last_unmatched)(const byte *, int, int, const ByteSet &, const ByteSet &);
-    int (*find_first_depth_break)(const byte *, int, int, const m::DepthPairs &, int (&)[m::DepthPairs::kCount]);
+    int (*find_first_depth_break)(const byte *, int, int, const m::DepthPairs &, std::uint32_t,
+                                  int (&)[m::DepthPairs::kCount]);
     int (*find_depth_below)(const byte *, int, int, byte, byte, int &);
     int (*find_last_pair)(const byte *, int, int, int, byte, int, byte);
 };
@@ -314,8 +315,8 @@ TEST(ScanForms, NestingScansAgree)
             for (int start : {0, 1, 2, 4, 7}) {
                 int got[3] = {start & 1, (start >> 1) & 1, (start >> 2) & 1};
                 int want[3] = {got[0], got[1], got[2]};
-                ASSERT_EQ(f.find_first_depth_break(s, from, to, *p, got),
-                          sc::scalar::find_first_depth_break(s, from, to, *p, want))
+                ASSERT_EQ(f.find_first_depth_break(s, from, to, *p, 0, got),
+                          sc::scalar::find_first_depth_break(s, from, to, *p, 0, want))
                     << from << ".." << to;
                 ASSERT_EQ(std::vector<int>(got, got + 3), std::vector<int>(want, want + 3));
             }
@@ -327,5 +328,95 @@ TEST(ScanForms, NestingScansAgree)
                 << from << ".." << to << " from depth " << start;
             ASSERT_EQ(got, want);
         }
+    });
+}
+
+namespace {
+
+// Texts for the depth-break scan's two ways through a block of two
+// registers: one or two members (by packed steps) and more (by registers).
+// Sparse texts put one, two or three markers at every offset of a block,
+// dense ones a marker in every few bytes; both keep the depths within 0..1
+// for long stretches and break at every offset.
+std::vector<std::string> depth_break_texts()
+{
+    std::vector<std::string> out;
+    const std::string members = "\1\2\3\4\5\6\7\34\35\37";
+    for (int count = 1; count <= 3; ++count)
+        for (int at = 0; at < 70; ++at) {
+            std::string s(260, 'x');
+            for (int k = 0; k < count; ++k)
+                s[static_cast<std::size_t>(64 + at + 9 * k)] = members[static_cast<std::size_t>(at + k) % members.size()];
+            out.push_back(s);
+        }
+    std::mt19937 rng(77);
+    for (int n = 0; n < 30; ++n) {
+        std::string s;
+        const int spread = 1 + static_cast<int>(rng() % 6);
+        while (s.size() < 600) {
+            s.append(rng() % static_cast<unsigned>(spread), 'x');
+            s += members[rng() % members.size()];
+        }
+        out.push_back(s);
+    }
+    return out;
+}
+
+} // namespace
+
+// A barred byte stops the scan where it stands, before any depth it would
+// change; bits of bytes that are no member of the pairs are not looked at.
+TEST(ScanForms, DepthBreakStopsAtBarredMembers)
+{
+    const m::DepthPairs pairs({ByteSet::of(3), ByteSet::of(7), ByteSet{"\1\2\4\5\6"}},
+                              {ByteSet::of(28), ByteSet::of(29), ByteSet::of(31)});
+    const struct {
+        const char *text;
+        std::uint32_t barred;
+        int stop, font, indent, links;
+    } cases[] = {
+        {"a\1b\37c\2d", 1u << 2, 5, 0, 0, 0},          // the barred 2, after a pair that closed
+        {"a\1b\37c\2d", 1u << 1, 1, 0, 0, 0},          // the barred 1 at once
+        {"a\3b\1c\34", 1u << 1, 3, 1, 0, 0},           // the depths as before the barred byte
+        {"a\tb\1c\37", 1u << 9, 6, 0, 0, 0},           // 9 is no member: not barred
+        {"\7\35\7", 1u << 7 | 1u << 2, 0, 0, 0, 0},    // an indent start barred
+        {"xx\1\37\1\1", 0, 5, 0, 0, 1},                // no bar: the second 1 goes too deep
+    };
+    for (const Form &f : forms())
+        for (const auto &c : cases) {
+            const std::string text = c.text;
+            int depth[3] = {0, 0, 0};
+            ASSERT_EQ(f.find_first_depth_break(bytes(text), 0, static_cast<int>(text.size()), pairs, c.barred, depth),
+                      c.stop)
+                << f.name << " " << ::testing::PrintToString(text);
+            ASSERT_EQ(std::vector<int>(depth, depth + 3), (std::vector<int>{c.font, c.indent, c.links})) << f.name;
+        }
+}
+
+// Every form stops where the byte-by-byte one does, with the same depths,
+// for barred sets of every size, over sparse and dense texts and ranges of
+// every alignment.
+TEST(ScanForms, DepthBreaksWithBarredMembersAgree)
+{
+    const m::DepthPairs pairs({ByteSet::of(3), ByteSet::of(7), ByteSet{"\1\2\4\5\6"}},
+                              {ByteSet::of(28), ByteSet::of(29), ByteSet::of(31)});
+    const m::DepthPairs wide({ByteSet::of('('), ByteSet::of('['), ByteSet::of('{')},
+                             {ByteSet::of(')'), ByteSet::of(']'), ByteSet::of('}')});
+    std::vector<std::string> all = depth_break_texts();
+    for (const std::string &t : nesting_texts({"\3", "\7", "\1\2\4\5\6"}, {"\34", "\35", "\37"}))
+        all.push_back(t);
+    const std::uint32_t barred_sets[] = {0, 1u << 1, 1u << 2 | 1u << 4, 0x76, 1u << 3 | 1u << 9, 0xFFFFFFFF};
+    for_each_range(all, [&](const Form &f, const std::string &text, int from, int to) {
+        const byte *s = bytes(text);
+        for (const m::DepthPairs *p : {&pairs, &wide})
+            for (const std::uint32_t barred : barred_sets)
+                for (int start : {0, 2, 5, 7}) {
+                    int got[3] = {start & 1, (start >> 1) & 1, (start >> 2) & 1};
+                    int want[3] = {got[0], got[1], got[2]};
+                    ASSERT_EQ(f.find_first_depth_break(s, from, to, *p, barred, got),
+                              sc::scalar::find_first_depth_break(s, from, to, *p, barred, want))
+                        << from << ".." << to << " barred " << barred;
+                    ASSERT_EQ(std::vector<int>(got, got + 3), std::vector<int>(want, want + 3));
+                }
     });
 }

@@ -13,6 +13,15 @@ namespace {
 // The starts that marker 31 closes.
 constexpr ByteSet link_starts = ByteSet::where([](byte b) { return closes(kLinkEnd, b); });
 
+// The codes of link_starts as bits, as LogicTable holds them.
+constexpr std::uint32_t link_bits = [] {
+    std::uint32_t bits = 0;
+    for (int c = 0; c < 32; ++c)
+        if (link_starts.contains(static_cast<byte>(c)))
+            bits |= std::uint32_t{1} << c;
+    return bits;
+}();
+
 // The three pairings the markers fall into: font changes and indents are each
 // tracked on their own, the link and bitmap starts on one stack that 31 pops.
 enum Pairing { kFont, kIndent, kLinks };
@@ -34,6 +43,7 @@ struct Open {
     std::uint32_t LogicTable = 0;
     std::uint32_t Last31Marker = 0;
     int Last31Pointer = 0;
+    bool rising = false; // the stack's latest change was a push
 };
 
 struct Tables : Open {
@@ -47,12 +57,14 @@ struct Tables : Open {
     {
         o.Last31Marker = o.Last31Marker << 3 | c;
         ++o.Last31Pointer;
+        o.rising = true;
     }
     static byte pop(Open &o)
     {
         const byte c = static_cast<byte>(o.Last31Marker & 7);
         o.Last31Marker >>= 3;
         --o.Last31Pointer;
+        o.rising = false;
         return c;
     }
 
@@ -100,6 +112,21 @@ struct Tables : Open {
         return at;
     }
 
+    // The stretch that starts here is scanned with the link and bitmap
+    // starts at the bottom of the stack held fixed: while the starts above
+    // them only alternate between none and one open, every pairing's depth
+    // is 0 or 1 and nothing held can be closed. `base` is how many are held,
+    // `barred` their codes (opening one again is a fault), and the depth of
+    // the links' pairing is counted from them. After a push the next of the
+    // stack's markers is likely a 31, and the top is left free to close;
+    // after a pop, likely a start, and the whole stack is held.
+    int base() const { return rising ? Last31Pointer - 1 : Last31Pointer; }
+    std::uint32_t barred() const
+    {
+        const std::uint32_t held = LogicTable & link_bits;
+        return rising ? held & ~bit(static_cast<int>(Last31Marker & 7)) : held;
+    }
+
     // The state after a stretch [from, to) in which every pairing only
     // alternated between 0 and 1 open, ending with `depth` open: whatever
     // is open at its end was opened by the last start of its pairing there.
@@ -112,12 +139,13 @@ struct Tables : Open {
                 if (const int at = find_last(s, from, to, pairings.opens[k]); at >= from)
                     LogicPos[code] = static_cast<int16_t>(at);
         }
-        if (Last31Pointer == 0 && depth[kLinks] == 0)
-            return; // none open before or after, whatever opened and closed between
+        const bool top_open = Last31Pointer > base();
+        if (!top_open && depth[kLinks] == 0)
+            return; // none open above the base before or after, whatever opened and closed between
         const int last = find_last(s, from, to, link_family);
         if (last < from)
             return; // nothing of the stack's happened in the stretch
-        if (Last31Pointer == 1)
+        if (top_open)
             LogicTable &= ~bit(pop(*this));
         if (depth[kLinks] == 1) { // then the last of the stack's markers opened
             push(*this, s[last]);
@@ -136,11 +164,11 @@ extern "C" int16_t TAGWEFT_CALL WhereUnBalanced(const unsigned char *strng, int1
     const int n = prefix_length(strng, end);
     Tables t;
 
-    // While no more than one link or bitmap start is open, each pairing can
-    // only alternate between none and one open, and the scan can take a
-    // whole stretch at once up to the first marker that would break that.
-    // That marker, and every marker while starts nest deeper, goes by the
-    // rules one at a time. Where a stretch ends soon after it began, the
+    // While each pairing only alternates between none and one open (the
+    // links' counted above the starts held below the top of the stack, see
+    // base), the scan can take a whole stretch at once up to the first
+    // marker that would break that, or that opens a start held below. That
+    // marker goes by the rules on its own. Where a stretch ends soon after it began, the
     // markers are close together and stretches do not pay: the next
     // kDenseRun bytes go by the rules byte by byte before a stretch is tried
     // again. Nor does a stretch pay on what is left of a short text.
@@ -157,16 +185,12 @@ extern "C" int16_t TAGWEFT_CALL WhereUnBalanced(const unsigned char *strng, int1
             i = end;
             continue;
         }
-        if (t.Last31Pointer <= 1) {
-            int depth[DepthPairs::kCount] = {t.is_open(kFontStart), t.is_open(kIndentStart), t.Last31Pointer};
-            const int stop = find_first_depth_break(strng, i, n, pairings, depth);
-            t.take_stretch(strng, i, stop, depth);
-            if (stop - i < kShortStretch)
-                dense_until = stop + kDenseRun;
-            i = stop;
-        } else {
-            i = find_first(strng, i, n, markers_all);
-        }
+        int depth[DepthPairs::kCount] = {t.is_open(kFontStart), t.is_open(kIndentStart), t.Last31Pointer - t.base()};
+        const int stop = find_first_depth_break(strng, i, n, pairings, t.barred(), depth);
+        t.take_stretch(strng, i, stop, depth);
+        if (stop - i < kShortStretch)
+            dense_until = stop + kDenseRun;
+        i = stop;
         if (i >= n)
             break;
         if (const int at = t.step(strng[i], i); at >= 0)

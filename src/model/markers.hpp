@@ -179,10 +179,31 @@ private:
 
 // Pairs of byte sets, each a set of opens with the set of closes that close
 // them, scanned together for where their nesting breaks (scan.hpp). Besides
-// the sets it keeps each pair's step at every byte below 32 (+1 at an open,
-// -1 at a close), which vector scans look up when every member is below 32.
+// the sets it keeps, for the bytes below 32, which vector scans look up when
+// every member is below 32:
+// - each byte's roles as bits: bit k where the byte steps pair k's depth (it
+//   opens or closes the pair, not both), bit kOpensShift + k where it opens
+//   it; bit kBarredBit is left for the bytes a scan is told to stop at;
+// - each byte's steps packed in one word, pair k's in byte k, to be added to
+//   depths packed the same way (see kDepthOne);
+// - the members, one bit each.
+// `cover` is at most two ranges holding every member, a quick test for
+// registers that hold none.
 struct DepthPairs {
     static constexpr int kCount = 3;
+    static constexpr std::uint8_t kStepBits = 0x07;
+    static constexpr std::uint8_t kBarredBit = 0x08;
+    static constexpr int kOpensShift = 4;
+    // Packed depths are each kept 1 above the depth, so that a step from
+    // 0 or 1 stays within its byte, and a depth is within 0..1 where its
+    // byte is 1 or 2: where its two low bits differ.
+    static constexpr std::uint32_t kDepthOne = 1;
+    static constexpr std::uint32_t kPackedOnes = 0x010101;
+    static constexpr std::uint32_t pack(int d0, int d1, int d2)
+    {
+        return kPackedOnes + static_cast<std::uint32_t>(d0 | d1 << 8 | d2 << 16);
+    }
+    static constexpr bool packed_within(std::uint32_t packed) { return ((packed ^ packed >> 1) & kPackedOnes) == kPackedOnes; }
 
     constexpr DepthPairs(const ByteSet (&opens_)[kCount], const ByteSet (&closes_)[kCount])
     {
@@ -194,17 +215,47 @@ struct DepthPairs {
         below_32 = all.ranges().count > 0 && !all.ranges().complement;
         for (int b = 32; b < 256; ++b)
             below_32 = below_32 && !all.contains(static_cast<byte>(b));
-        for (int k = 0; k < kCount; ++k)
-            for (int b = 0; b < 32; ++b)
-                steps[k][b] = static_cast<std::int8_t>(opens[k].contains(static_cast<byte>(b)) -
-                                                       closes[k].contains(static_cast<byte>(b)));
+        for (int b = 0; b < 32; ++b)
+            for (int k = 0; k < kCount; ++k) {
+                const bool opening = opens[k].contains(static_cast<byte>(b)),
+                           closing = closes[k].contains(static_cast<byte>(b));
+                if (opening != closing) {
+                    roles[b] = static_cast<std::uint8_t>(roles[b] | 1 << k | (opening ? 1 << (kOpensShift + k) : 0));
+                    steps[b] += opening ? kDepthOne << (8 * k) : 0u - (kDepthOne << (8 * k));
+                }
+                if (opening || closing)
+                    members_below_32 |= std::uint32_t{1} << b;
+            }
+        cover = all.ranges();
+        if (cover.complement)
+            cover.count = -1;
+        // The two ranges nearest each other become one, until two are left.
+        while (cover.count > 2) {
+            int nearest = 0;
+            for (int k = 1; k + 1 < cover.count; ++k)
+                if (gap(k) < gap(nearest))
+                    nearest = k;
+            cover.span[nearest] = static_cast<byte>(cover.lo[nearest + 1] + cover.span[nearest + 1] - cover.lo[nearest]);
+            for (int k = nearest + 1; k + 1 < cover.count; ++k) {
+                cover.lo[k] = cover.lo[k + 1];
+                cover.span[k] = cover.span[k + 1];
+            }
+            --cover.count;
+        }
     }
 
     ByteSet opens[kCount];
     ByteSet closes[kCount];
     ByteSet all;           // every member of every set
     bool below_32 = false; // every member is below 32
-    std::array<std::array<std::int8_t, 32>, kCount> steps{};
+    std::array<std::uint8_t, 32> roles{};
+    std::array<std::uint32_t, 32> steps{};
+    std::uint32_t members_below_32 = 0;
+    ByteRanges cover{}; // count -1 when the members do not fall in ranges
+
+  private:
+    // The bytes between range k and range k + 1 of `cover`.
+    constexpr int gap(int k) const { return cover.lo[k + 1] - (cover.lo[k] + cover.span[k]); }
 };
 
 // The markers and their roles.

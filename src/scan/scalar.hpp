@@ -124,10 +124,13 @@ inline int find_last_unmatched(const byte *s, int from, int to, const ByteSet &o
     return from - 1;
 }
 
-inline int find_first_depth_break(const byte *s, int from, int to, const DepthPairs &p,
+inline int find_first_depth_break(const byte *s, int from, int to, const DepthPairs &p, std::uint32_t barred,
                                   int (&depth)[DepthPairs::kCount])
 {
+    barred &= p.members_below_32;
     for (int i = from; i < to; ++i) {
+        if (s[i] < 32 && ((barred >> s[i]) & 1) != 0)
+            return i;
         int next[DepthPairs::kCount];
         for (int k = 0; k < DepthPairs::kCount; ++k) {
             next[k] = depth[k] + p.opens[k].contains(s[i]) - p.closes[k].contains(s[i]);

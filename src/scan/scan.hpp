@@ -151,12 +151,13 @@ inline int find_last_unmatched(const byte *s, int from, int to, const ByteSet &o
 
 // Scanning forward, each of the pairs' depths rises at its opens and falls at
 // its closes; every depth must be 0 or 1 on entry. The index of the first
-// byte that would take a depth outside 0..1, or `to`, with the depths updated
+// byte that would take a depth outside 0..1, or of the first member b of the
+// pairs below 32 with bit b of `barred` set, or `to`; with the depths updated
 // to their values just before it.
-inline int find_first_depth_break(const byte *s, int from, int to, const DepthPairs &pairs,
+inline int find_first_depth_break(const byte *s, int from, int to, const DepthPairs &pairs, std::uint32_t barred,
                                   int (&depth)[DepthPairs::kCount])
 {
-    return TAGWEFT_SCAN(from, to, find_first_depth_break, s, from, to, pairs, depth);
+    return TAGWEFT_SCAN(from, to, find_first_depth_break, s, from, to, pairs, barred, depth);
 }
 
 // Scanning forward, the depth rises at each `open` and falls at each

@@ -79,6 +79,18 @@ struct V {
         return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(entries)));
     }
     static reg lookup(reg table, reg v) { return _mm256_shuffle_epi8(table, v); }
+    // As prefix_sums, with XOR for the addition.
+    static reg prefix_xor(reg v)
+    {
+        v = _mm256_xor_si256(v, _mm256_slli_si256(v, 1));
+        v = _mm256_xor_si256(v, _mm256_slli_si256(v, 2));
+        v = _mm256_xor_si256(v, _mm256_slli_si256(v, 4));
+        v = _mm256_xor_si256(v, _mm256_slli_si256(v, 8));
+        const __m256i low_total = _mm256_shuffle_epi8(_mm256_permute2x128_si256(v, v, 0x08), _mm256_set1_epi8(15));
+        return _mm256_xor_si256(v, low_total);
+    }
+    // The last 8 bytes in each quarter, then their last in every lane.
+    static reg broadcast_last(reg v) { return _mm256_shuffle_epi8(_mm256_permute4x64_epi64(v, 0xFF), _mm256_set1_epi8(7)); }
 };
 
 } // namespace

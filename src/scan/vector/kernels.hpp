@@ -12,8 +12,9 @@
 // select(mask, a, b) (a where the mask is set, b elsewhere), bits
 // (one bit per byte lane, lane 0 lowest), shift_right_4 (of 16-bit lanes), sum_bytes (the sum of the unsigned
 // byte lanes), prefix_sums and suffix_sums (of signed byte lanes, from lane 0
-// up and from the last lane down), and first_lane and last_lane (as signed
-// bytes).
+// up and from the last lane down), first_lane and last_lane (as signed
+// bytes), prefix_xor (each lane XOR the lanes below it) and broadcast_last
+// (the last lane in every lane).
 //
 // Every load lies wholly inside [from, to): a range is covered by whole
 // registers from its start and, where it does not divide evenly, by one more
@@ -102,6 +103,21 @@ struct Sse2 {
     // Lane 0 and lane 15 as signed bytes.
     static int first_lane(reg v) { return static_cast<std::int8_t>(_mm_cvtsi128_si32(v) & 0xFF); }
     static int last_lane(reg v) { return static_cast<std::int8_t>(_mm_extract_epi16(v, 7) >> 8); }
+    // Each lane XOR the lanes below it.
+    static reg prefix_xor(reg v)
+    {
+        v = _mm_xor_si128(v, _mm_slli_si128(v, 1));
+        v = _mm_xor_si128(v, _mm_slli_si128(v, 2));
+        v = _mm_xor_si128(v, _mm_slli_si128(v, 4));
+        return _mm_xor_si128(v, _mm_slli_si128(v, 8));
+    }
+    // The last lane in every lane.
+    static reg broadcast_last(reg v)
+    {
+        v = _mm_unpackhi_epi8(v, v);
+        v = _mm_unpackhi_epi16(v, v);
+        return _mm_shuffle_epi32(v, 0xFF);
+    }
 };
 
 // A set's ranges held in registers: a byte b is in range k when b - lo[k],
@@ -624,147 +640,194 @@ int find_last_unmatched(const byte *s, int from, int to, const ByteSet &opens, c
     return scalar::find_last_unmatched(s, from, i, opens, closes, pending);
 }
 
-// Scanning forward, each pairing's depth rises at its opens and falls at its
-// closes: the index of the first byte that would take one outside 0..1, or
-// `to`, with the depths as they are just before it. Within a register each
-// pairing's depth at a lane is the depth carried in plus the steps summed from
-// lane 0 up; registers that hold no member of any set are passed over.
-// Every depth must be 0 or 1 on entry.
-// Each pairing's step at every lane of a register: +1 at an open, -1 at a
-// close, 0 elsewhere, from matching each set...
+// A barred byte's roles: it steps and opens a pairing of its own, bit 3.
+inline constexpr int kBarredRoles = DepthPairs::kBarredBit | DepthPairs::kBarredBit << DepthPairs::kOpensShift;
+
+// Each byte's roles in the pairs at every lane of a register, the bits of
+// DepthPairs::roles with kBarredRoles where the byte is barred: looked up, with
+// a byte shuffle and every member below 32, in the roles' table 16 entries at
+// a time...
 template <class V>
-struct MatchedSteps {
-    explicit MatchedSteps(const DepthPairs &p)
+struct LookedUpRoles {
+    LookedUpRoles(const DepthPairs &p, std::uint32_t barred)
+    {
+        std::int8_t table[32];
+        for (int b = 0; b < 32; ++b)
+            table[b] = static_cast<std::int8_t>(p.roles[static_cast<std::size_t>(b)] |
+                                                (((barred >> b) & 1) != 0 ? kBarredRoles : 0));
+        low = V::table16(table);
+        high = V::table16(table + 16);
+    }
+
+    typename V::reg operator()(typename V::reg v) const
+    {
+        const typename V::reg nibble = V::bit_and(v, V::set1(0xF0));
+        return V::bit_or(V::bit_and(V::eq(nibble, V::zero()), V::lookup(low, v)),
+                         V::bit_and(V::eq(nibble, V::set1(0x10)), V::lookup(high, v)));
+    }
+
+    typename V::reg low, high;
+};
+
+// ... or matched set by set, and the barred bytes one by one.
+template <class V>
+struct MatchedRoles {
+    MatchedRoles(const DepthPairs &p, std::uint32_t barred)
         : open{AnyMatcher<V>(p.opens[0].ranges()), AnyMatcher<V>(p.opens[1].ranges()),
                AnyMatcher<V>(p.opens[2].ranges())},
           close{AnyMatcher<V>(p.closes[0].ranges()), AnyMatcher<V>(p.closes[1].ranges()),
                 AnyMatcher<V>(p.closes[2].ranges())}
     {
+        for (int b = 0; b < 32; ++b)
+            if (((barred >> b) & 1) != 0)
+                barred_values[barred_count++] = V::set1(b);
     }
 
-    void operator()(typename V::reg v, typename V::reg (&steps)[DepthPairs::kCount]) const
+    typename V::reg operator()(typename V::reg v) const
     {
-        // A match is -1: close - open is +1 at an open, -1 at a close.
-        for (int k = 0; k < DepthPairs::kCount; ++k)
-            steps[k] = V::sub(close[k].match(v), open[k].match(v));
+        typename V::reg roles = V::zero();
+        for (int k = 0; k < DepthPairs::kCount; ++k) {
+            const typename V::reg o = open[k].match(v), c = close[k].match(v);
+            roles = V::bit_or(roles, V::bit_and(V::bit_xor(o, c), V::set1(1 << k)));
+            roles = V::bit_or(roles, V::bit_and(V::bit_andnot(c, o), V::set1(1 << (DepthPairs::kOpensShift + k))));
+        }
+        for (int j = 0; j < barred_count; ++j)
+            roles = V::bit_or(roles, V::bit_and(V::eq(v, barred_values[j]), V::set1(kBarredRoles)));
+        return roles;
     }
 
     AnyMatcher<V> open[DepthPairs::kCount], close[DepthPairs::kCount];
-};
-
-// ... or, with a byte shuffle and sets of bytes below 32, looked up in the
-// pairs' tables of steps, 16 entries at a time.
-template <class V>
-struct LookedUpSteps {
-    explicit LookedUpSteps(const DepthPairs &p)
-    {
-        for (int k = 0; k < DepthPairs::kCount; ++k) {
-            low[k] = V::table16(p.steps[k].data());
-            high[k] = V::table16(p.steps[k].data() + 16);
-        }
-    }
-
-    void operator()(typename V::reg v, typename V::reg (&steps)[DepthPairs::kCount]) const
-    {
-        const typename V::reg nibble = V::bit_and(v, V::set1(0xF0));
-        const typename V::reg below_16 = V::eq(nibble, V::zero()), below_32 = V::eq(nibble, V::set1(0x10));
-        for (int k = 0; k < DepthPairs::kCount; ++k)
-            steps[k] = V::bit_or(V::bit_and(below_16, V::lookup(low[k], v)),
-                                 V::bit_and(below_32, V::lookup(high[k], v)));
-    }
-
-    typename V::reg low[DepthPairs::kCount], high[DepthPairs::kCount];
+    typename V::reg barred_values[32];
+    int barred_count = 0;
 };
 
 // Scanning forward, each pairing's depth rises at its opens and falls at its
 // closes: the index of the first byte that would take one outside 0..1, or
-// `to`, with the depths as they are just before it. Within a register each
-// pairing's depth at a lane is the depth carried in plus the steps summed from
-// lane 0 up; registers that hold no member of any set are passed over.
-// Every depth must be 0 or 1 on entry.
-// `any` matches every member of every set: two registers with none are
-// passed over with one test, before any step is worked out.
-template <class V, class Steps, class Any>
-int find_first_depth_break(const byte *s, int from, int to, const DepthPairs &p, int (&depth)[DepthPairs::kCount],
-                           const Steps steps_of, const Any any)
+// that is barred, or `to`, with the depths as they are just before it. Every
+// depth must be 0 or 1 on entry.
+//
+// While a depth stays within 0..1, its pairing's opens and closes take turns,
+// so its depth before any byte is the depth carried in, flipped by each of
+// its members before that byte: the XOR of its step bits from lane 0 up. A
+// member breaks where it opens at depth 1 or closes at depth 0, that is where
+// its open bit equals its depth bit. The three pairings' bits share one
+// register, so one pass serves all three. Registers in which `filter` finds
+// no member are passed over, two at a time.
+template <class V, class Roles, class Filter>
+int find_first_depth_break(const byte *s, int from, int to, const DepthPairs &p, std::uint32_t barred,
+                           int (&depth)[DepthPairs::kCount], const Roles roles_of, const Filter filter)
 {
     constexpr int W = V::kWidth;
-    constexpr int K = DepthPairs::kCount;
-    static_assert(K == 3);
-    const typename V::reg one = V::set1(1), zero = V::zero();
-    int d0 = depth[0], d1 = depth[1], d2 = depth[2];
+    static_assert(DepthPairs::kCount == 3);
+    // A barred byte is taken as the open of a fourth pairing that is always
+    // open, so that it breaks like any open at depth 1.
+    constexpr int kBarred = DepthPairs::kBarredBit;
+    const typename V::reg step_bits = V::set1(DepthPairs::kStepBits | kBarred);
+    // The depths carried in, one bit a pairing as in the roles, in every
+    // lane. They stay in a register: each register's flips reach the next
+    // through a broadcast, not through a scalar.
+    typename V::reg carried = V::set1(depth[0] | depth[1] << 1 | depth[2] << 2 | kBarred);
+    // The lanes of v that break with the depths `in` carried in, with the
+    // depths after each lane (but for `in`) in `after`. A member's depth
+    // before it is its bit of after ^ in flipped once more by itself, so it
+    // breaks where that equals its open bit: where opens ^ after ^ in is set.
+    auto broken = [&](typename V::reg v, typename V::reg in, typename V::reg &after) {
+        const typename V::reg roles = roles_of(v), steps = V::bit_and(roles, step_bits);
+        after = V::prefix_xor(steps);
+        return V::bit_and(steps, V::bit_xor(V::bit_xor(V::shift_right_4(roles), after), in));
+    };
+    // Where a block holds one or two members, they go one by one through the
+    // packed steps instead (DepthPairs::steps), which costs less than the
+    // register's work; `packed` then holds the depths, and `carried` only
+    // once the next block is worked out as registers.
+    const bool by_steps = p.below_32; // then every member, and each byte `filter` finds, is below 32
+    std::uint32_t packed = 0;
+    bool in_register = true;
     int i = from;
-    for (; i + W <= to; i += W) {
-        if (i + 2 * W <= to && V::bits(V::bit_or(any.match(V::load(s + i)), any.match(V::load(s + i + W)))) == 0) {
-            i += W; // and W more at the loop's step
+    // Two registers a step: one branch passes over both when neither holds
+    // a member, and both are worked out together when either does. The
+    // block that breaks is left to the byte-by-byte scan, which finds the
+    // byte and the depths before it.
+    for (; i + 2 * W <= to; i += 2 * W) {
+        const typename V::reg x = V::load(s + i), y = V::load(s + i + W);
+        const typename V::reg in_x = filter.match(x), in_y = filter.match(y);
+        if (V::bits(V::bit_or(in_x, in_y)) == 0)
+            continue;
+        const std::uint64_t found = V::bits(in_x) | std::uint64_t{V::bits(in_y)} << W;
+        if (const std::uint64_t rest = found & (found - 1); by_steps && (rest & (rest - 1)) == 0) {
+            if (in_register) {
+                const int d = V::first_lane(carried);
+                packed = DepthPairs::pack(d & 1, (d >> 1) & 1, (d >> 2) & 1);
+                in_register = false;
+            }
+            const byte first = s[i + __builtin_ctzll(found)];
+            const byte second = rest != 0 ? s[i + __builtin_ctzll(rest)] : first;
+            const std::uint32_t once = packed + p.steps[first];
+            const std::uint32_t twice = rest != 0 ? once + p.steps[second] : once;
+            if (!DepthPairs::packed_within(once) || !DepthPairs::packed_within(twice) ||
+                (((barred >> first) | (barred >> second)) & 1) != 0)
+                break;
+            packed = twice;
             continue;
         }
-        const typename V::reg v = V::load(s + i);
-        if (const std::uint32_t members = V::bits(any.match(v)); count_bits(members) <= kFewMembers) {
-            // Member by member, as the byte-by-byte scan goes.
-            int broke = -1;
-            for (std::uint32_t left = members; left != 0 && broke < 0; left &= left - 1) {
-                const int j = i + lowest_bit(left);
-                int stepped[K] = {d0, d1, d2};
-                bool outside = false;
-                for (int k = 0; k < K; ++k) {
-                    stepped[k] += p.opens[k].contains(s[j]) - p.closes[k].contains(s[j]);
-                    outside = outside || stepped[k] < 0 || stepped[k] > 1;
-                }
-                if (outside) {
-                    broke = j;
-                } else {
-                    d0 = stepped[0];
-                    d1 = stepped[1];
-                    d2 = stepped[2];
-                }
-            }
-            if (broke >= 0) {
-                depth[0] = d0;
-                depth[1] = d1;
-                depth[2] = d2;
-                return broke;
-            }
-            continue;
+        if (!in_register) {
+            const std::uint32_t d = packed - DepthPairs::kPackedOnes;
+            carried = V::set1(static_cast<int>((d & 1) | ((d >> 7) & 2) | ((d >> 14) & 4)) | kBarred);
+            in_register = true;
         }
-        typename V::reg steps[K];
-        steps_of(v, steps);
-        if (V::bits(V::eq(V::bit_or(V::bit_or(steps[0], steps[1]), steps[2]), zero)) == V::kAllLanes)
-            continue; // no member of any set
-        const typename V::reg s0 = V::prefix_sums(steps[0]), s1 = V::prefix_sums(steps[1]),
-                              s2 = V::prefix_sums(steps[2]);
-        const typename V::reg a = V::add(s0, V::set1(d0)), b = V::add(s1, V::set1(d1)), c = V::add(s2, V::set1(d2));
-        const typename V::reg above = V::bit_or(V::bit_or(V::gt(a, one), V::gt(b, one)), V::gt(c, one));
-        const typename V::reg below = V::bit_or(V::bit_or(V::gt(zero, a), V::gt(zero, b)), V::gt(zero, c));
-        // The register that breaks is left to the byte-by-byte scan, which
-        // finds the byte and the depths before it.
-        if (V::bits(V::bit_or(above, below)) != 0)
+        typename V::reg after_x, after_y;
+        const typename V::reg bx = broken(x, carried, after_x);
+        const typename V::reg mid = V::bit_xor(carried, V::broadcast_last(after_x));
+        const typename V::reg by = broken(y, mid, after_y);
+        if (V::bits(V::eq(V::bit_or(bx, by), V::zero())) != V::kAllLanes)
             break;
-        d0 += V::last_lane(s0);
-        d1 += V::last_lane(s1);
-        d2 += V::last_lane(s2);
+        carried = V::bit_xor(mid, V::broadcast_last(after_y));
     }
-    depth[0] = d0;
-    depth[1] = d1;
-    depth[2] = d2;
-    return scalar::find_first_depth_break(s, i, to, p, depth);
+    if (!in_register) {
+        const std::uint32_t d = packed - DepthPairs::kPackedOnes;
+        carried = V::set1(static_cast<int>((d & 1) | ((d >> 7) & 2) | ((d >> 14) & 4)) | kBarred);
+    }
+    if (i + W <= to && i + 2 * W > to) {
+        typename V::reg after;
+        if (V::bits(V::eq(broken(V::load(s + i), carried, after), V::zero())) == V::kAllLanes) {
+            carried = V::bit_xor(carried, V::broadcast_last(after));
+            i += W;
+        }
+    }
+    const int d = V::first_lane(carried);
+    for (int k = 0; k < DepthPairs::kCount; ++k)
+        depth[k] = (d >> k) & 1;
+    return scalar::find_first_depth_break(s, i, to, p, barred, depth);
+}
+
+// The cover's ranges as a matcher, or the members' own when they have none.
+template <class V, class F>
+auto with_cover(const DepthPairs &p, F &&f)
+{
+    if (p.cover.count == 1)
+        return f(Matcher<V, 1, false>(p.cover));
+    if (p.cover.count == 2)
+        return f(Matcher<V, 2, false>(p.cover));
+    return with_matcher<V>(p.all, f);
 }
 
 template <class V>
-int find_first_depth_break(const byte *s, int from, int to, const DepthPairs &p, int (&depth)[DepthPairs::kCount])
+int find_first_depth_break(const byte *s, int from, int to, const DepthPairs &p, std::uint32_t barred,
+                           int (&depth)[DepthPairs::kCount])
 {
+    barred &= p.members_below_32;
     if (!can_match<V>(p.all))
-        return scalar::find_first_depth_break(s, from, to, p, depth);
+        return scalar::find_first_depth_break(s, from, to, p, barred, depth);
     if constexpr (V::kHasShuffle)
         if (p.below_32)
-            return with_matcher<V>(p.all, [&](const auto &any) {
-                return find_first_depth_break<V>(s, from, to, p, depth, LookedUpSteps<V>(p), any);
+            return with_cover<V>(p, [&](const auto &filter) {
+                return find_first_depth_break<V>(s, from, to, p, barred, depth, LookedUpRoles<V>(p, barred), filter);
             });
     for (int k = 0; k < DepthPairs::kCount; ++k)
         if (p.opens[k].ranges().count <= 0 || p.closes[k].ranges().count <= 0)
-            return scalar::find_first_depth_break(s, from, to, p, depth);
-    return with_matcher<V>(p.all, [&](const auto &any) {
-        return find_first_depth_break<V>(s, from, to, p, depth, MatchedSteps<V>(p), any);
+            return scalar::find_first_depth_break(s, from, to, p, barred, depth);
+    return with_cover<V>(p, [&](const auto &filter) {
+        return find_first_depth_break<V>(s, from, to, p, barred, depth, MatchedRoles<V>(p, barred), filter);
     });
 }
 

@@ -30,7 +30,7 @@ struct Functions {
     int (*remove_members)(byte *s, int from, int to, const ByteSet &set);
     void (*replace_members)(byte *s, int from, int to, const ByteSet &set, byte value);
     int (*find_last_unmatched)(const byte *s, int from, int to, const ByteSet &opens, const ByteSet &closes);
-    int (*find_first_depth_break)(const byte *s, int from, int to, const DepthPairs &pairs,
+    int (*find_first_depth_break)(const byte *s, int from, int to, const DepthPairs &pairs, std::uint32_t barred,
                                   int (&depth)[DepthPairs::kCount]);
     int (*find_depth_below)(const byte *s, int from, int to, byte open, byte close, int &depth);
     int (*find_last_pair)(const byte *s, int from, int to, int a, byte pa, int b, byte pb);
