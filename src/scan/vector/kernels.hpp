@@ -515,25 +515,44 @@ int remove_members(byte *s, int from, int to, const ByteSet &set)
     const auto [stop, out] = with_matcher<V>(set, [s, first, to](const auto &matcher) {
         const auto m = matcher;
         byte *const p = s;
+        const int end = to;
         int i = first, o = first;
-        for (; i + W <= to; i += W) {
-            const typename V::reg v = V::load(p + i);
+        // The kept bytes of the register v loaded from i, moved to o.
+        auto take = [m, p](typename V::reg v, int at, int out) {
             const std::uint32_t keep = V::bits(m.misses(v));
             if (keep == V::kAllLanes) {
-                V::store(p + o, v);
-                o += W;
+                V::store(p + out, v);
+                out += W;
             } else if (keep == 0) {
-                continue;
+                // only members: nothing kept
             } else if constexpr (V::kHasShuffle) {
                 for (int half = 0; half < W / 16; ++half)
-                    o = pack16<V>(V::half(v, half), keep >> (16 * half), p, o);
+                    out = pack16<V>(V::half(v, half), keep >> (16 * half), p, out);
             } else {
                 for (int k = 0; k < W; ++k) {
-                    p[o] = p[i + k];
-                    o += (keep >> k) & 1;
+                    p[out] = p[at + k];
+                    out += (keep >> k) & 1;
                 }
             }
+            return out;
+        };
+        // Each register is loaded two steps before its bytes are stored, so
+        // that no load follows a store to the same cache line: the
+        // processor would take the store for one the load depends on, and
+        // from then on make every load wait for the stores before it.
+        if (i + 4 * W <= end) {
+            typename V::reg a0 = V::load(p + i), a1 = V::load(p + i + W), a2 = V::load(p + i + 2 * W);
+            for (; i + 4 * W <= end; i += W) {
+                const typename V::reg v = a0;
+                a0 = a1;
+                a1 = a2;
+                a2 = V::load(p + i + 3 * W);
+                o = take(v, i, o);
+            }
         }
+        // The last registers, whose bytes no store has reached yet.
+        for (; i + W <= end; i += W)
+            o = take(V::load(p + i), i, o);
         return std::pair{i, o};
     });
     return scalar::remove_members(s, stop, to, set, out);
