@@ -18,7 +18,8 @@ constexpr int kStretch = 4096;
 std::size_t find_nth_whole(const byte *s, std::size_t from, std::size_t length, byte value, int which)
 {
     for (std::size_t base = from; base < length; base += kStretch) {
-        const int size = length - base < static_cast<std::size_t>(kStretch) ? static_cast<int>(length - base) : kStretch;
+        const std::size_t left = length - base;
+        const int size = left < static_cast<std::size_t>(kStretch) ? static_cast<int>(left) : kStretch;
         const int count = count_byte(s + base, 0, size, value);
         if (count >= which)
             return base + static_cast<std::size_t>(find_nth_byte(s + base, 0, size, value, which));

@@ -500,8 +500,8 @@ int pack16(__m128i v, std::uint32_t keep, byte *s, int out)
 // of the bytes kept so far (one load, one store); with only members nothing
 // is stored; otherwise its kept bytes are packed, 16 bytes at a time with a
 // byte shuffle where V has one (kHasShuffle), byte by byte where not. Every
-// store lies below the end of the register just loaded, so no byte is
-// overwritten before it has been read.
+// store lies below the end of the register whose bytes it moves, so no byte
+// is overwritten before it has been read.
 //
 // The loop works on copies of its pointer, indices and matcher: byte stores
 // may alias anything in memory, and the copies keep them in registers.
@@ -536,10 +536,10 @@ int remove_members(byte *s, int from, int to, const ByteSet &set)
             }
             return out;
         };
-        // Each register is loaded two steps before its bytes are stored, so
-        // that no load follows a store to the same cache line: the
-        // processor would take the store for one the load depends on, and
-        // from then on make every load wait for the stores before it.
+        // Each register is loaded three steps before its bytes are stored,
+        // so that no load follows a store into its cache line: the processor
+        // would take that store for one the load depends on, and from then
+        // on make the loads wait for the stores before them.
         if (i + 4 * W <= end) {
             typename V::reg a0 = V::load(p + i), a1 = V::load(p + i + W), a2 = V::load(p + i + 2 * W);
             for (; i + 4 * W <= end; i += W) {
