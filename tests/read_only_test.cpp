@@ -55,6 +55,10 @@ const NoChangeCase kCases[] = {
     {"RemoveMarkers, every kind of byte but markers", [](unsigned char *s) { return RemoveMarkers(s); }, 0,
      std::string("a .\t\r\n\b\x1e\x7f\xc8\xff{}_Z9\x08\x0b", 18)},
     {"ReplaceSpaces, letters and digits", [](unsigned char *s) { return ReplaceSpaces(s); }, 0, kLettersAndDigits},
+    // '_' is what ReplaceSpaces writes: a text that holds it already needs
+    // no change either.
+    {"ReplaceSpaces, letters, digits and underscores", [](unsigned char *s) { return ReplaceSpaces(s); }, 0,
+     "ab_c9__Z_" + kLettersAndDigits},
     {"ConvertMarkers, a start with no end after it", [](unsigned char *s) { return ConvertMarkers(s, 1, 1, 31); },
      -1, "ab\1 c"},
 };

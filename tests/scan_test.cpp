@@ -420,3 +420,24 @@ TEST(ScanForms, DepthBreaksWithBarredMembersAgree)
                 }
     });
 }
+
+// Replacement where the bytes kept include the value written (as
+// ReplaceSpaces keeps '_'), which takes the vector forms' nibble lookup of
+// the bytes kept.
+TEST(ScanForms, ReplacementKeepingItsValueAgrees)
+{
+    const ByteSet keeps[] = {
+        m::letter_or_digit | ByteSet::of('_'),
+        ByteSet::range('_', 'z'),
+        ByteSet::of('_'),
+        m::markers_all | ByteSet{"_ "},
+    };
+    for_each_range(texts(), [&](const Form &f, const std::string &text, int from, int to) {
+        for (const ByteSet &keep : keeps) {
+            std::string got = text, want = text;
+            f.replace_members(reinterpret_cast<byte *>(got.data()), from, to, keep, '_');
+            sc::scalar::replace_members(reinterpret_cast<byte *>(want.data()), from, to, keep, '_');
+            ASSERT_EQ(got, want) << from << ".." << to;
+        }
+    });
+}

@@ -277,6 +277,101 @@ TEST(Rewrites, LongTextsAgreeWithTheReferences)
     }
 }
 
+// Markers laid out over letters at every place of the first registers: one
+// marker, two at a distance, runs, every other byte. The vector forms meet
+// them at every lane, at the ends of registers and across two, and, after
+// a prefix of markers, once many bytes have been removed already.
+struct Layout {
+    const char *name;
+    int count; // markers, each `gap` bytes after the one before
+    int gap;
+};
+
+const Layout kLayouts[] = {
+    {"one marker", 1, 1},      {"two in a row", 2, 1},    {"two 15 apart", 2, 15},
+    {"two 31 apart", 2, 31},   {"two 32 apart", 2, 32},   {"two 33 apart", 2, 33},
+    {"three 5 apart", 3, 5},   {"a run of 16", 16, 1},    {"a run of 31", 31, 1},
+    {"a run of 32", 32, 1},    {"a run of 33", 33, 1},    {"a run of 65", 65, 1},
+    {"every other byte", 40, 2},
+};
+
+std::string laid_out(const Layout &layout, int length, int at, int prefix)
+{
+    static const char markers[] = {1, 31, 3, 28, 7, 29, 2, 4, 5, 6};
+    std::string s;
+    for (int i = 0; i < length; ++i)
+        s += static_cast<char>(i % 7 == 3 ? ' ' : 'a' + i % 26);
+    int k = 0;
+    for (int i = 0; i < prefix; ++i)
+        s[static_cast<std::size_t>(i)] = markers[k++ % std::size(markers)];
+    for (int m = 0, i = prefix + at; m < layout.count && i < length; ++m, i += layout.gap)
+        s[static_cast<std::size_t>(i)] = markers[k++ % std::size(markers)];
+    return s;
+}
+
+TEST(Rewrites, MarkersAtEveryPlaceOfTheRegisters)
+{
+    for (const Layout &layout : kLayouts)
+        for (const int length : {100, 130, 200, 300})
+            for (const int prefix : {0, 40})
+                for (int at = 0; prefix + at < length; ++at) {
+                    std::string expected = laid_out(layout, length, at, prefix);
+                    Text t = Text::raw(expected);
+                    SCOPED_TRACE(::testing::Message() << layout.name << " at " << at << " after " << prefix
+                                                      << " markers, length " << length);
+                    remove_reference(expected);
+                    ASSERT_EQ(RemoveMarkers(t.data()), 0);
+                    ASSERT_EQ(Text::encode(after(t)), Text::encode(expected));
+                }
+}
+
+TEST(Rewrites, ReplacedBytesAtEveryPlaceOfTheRegisters)
+{
+    // The first and last bytes of each class's ranges and their neighbours,
+    // the replacement itself, and bytes above 127.
+    const std::string bytes(" /:@AZ[`az{ÿ_", 17);
+    for (const int length : {31, 32, 33, 63, 64, 65, 100, 129})
+        for (const char b : bytes)
+            for (int at = 0; at < length; ++at) {
+                std::string text;
+                for (int i = 0; i < length; ++i)
+                    text += static_cast<char>(i % 3 == 0 ? '0' + i % 10 : (i % 3 == 1 ? 'a' : 'A') + i % 26);
+                text[static_cast<std::size_t>(at)] = b;
+                std::string expected = text;
+                for (char &c : expected)
+                    if (!is_letter_or_digit(static_cast<unsigned char>(c)))
+                        c = '_';
+                Text t = Text::raw(text);
+                SCOPED_TRACE(::testing::Message() << "byte " << static_cast<int>(static_cast<unsigned char>(b))
+                                                  << " at " << at << ", length " << length);
+                ASSERT_EQ(ReplaceSpaces(t.data()), 0);
+                ASSERT_EQ(after(t), expected);
+            }
+}
+
+// ConvertMarkers counts the text a stretch at a time and searches only the
+// stretch that holds the start byte sought: start bytes on either side of
+// the stretches' and the windows' ends, in texts of one window and of two.
+TEST(Convert, StartBytesAtTheEndsOfStretches)
+{
+    for (const int length : {9000, 40000})
+        for (const int place : {0, 4094, 4095, 4096, 4097, 8191, 8192, 8193, 32765, 32766, 32767, 36863, 36864})
+            for (const int which : {1, 2, 3})
+                if (place + 2 < length) {
+                    // Start bytes at 100, at `place` and right after it, end bytes after those.
+                    std::string expected(static_cast<std::size_t>(length), 'x');
+                    for (const int at : {100, place, place + 1})
+                        expected[static_cast<std::size_t>(at)] = '';
+                    expected[static_cast<std::size_t>(length - 1)] = '';
+                    Text t = Text::raw(expected);
+                    SCOPED_TRACE(::testing::Message() << "start bytes at 100, " << place << ", " << place + 1
+                                                      << ", which " << which << ", length " << length);
+                    const int16_t result = convert_reference(expected, which, 3, 28);
+                    ASSERT_EQ(ConvertMarkers(t.data(), static_cast<int16_t>(which), 3, 28), result);
+                    ASSERT_EQ(after(t), expected);
+                }
+}
+
 // ------------------------------------------------------------------------
 // IsWordDelimiter
 

@@ -95,16 +95,18 @@ inline int remove_members(byte *s, int from, int to, const ByteSet &set, int out
     return out;
 }
 
+// Up to the first member every byte stays where it is: those are only read.
 inline int remove_members(byte *s, int from, int to, const ByteSet &set)
 {
-    return remove_members(s, from, to, set, from);
+    const int first = find_first(s, from, to, set);
+    return remove_members(s, first, to, set, first);
 }
 
-// Only the members that differ from `value` are stored.
-inline void replace_members(byte *s, int from, int to, const ByteSet &set, byte value)
+// The bytes that are not members of `keep` and do not hold `value` yet.
+inline void replace_members(byte *s, int from, int to, const ByteSet &keep, byte value)
 {
     for (int i = from; i < to; ++i)
-        if (set.contains(s[i]) && s[i] != value)
+        if (!keep.contains(s[i]) && s[i] != value)
             s[i] = value;
 }
 

@@ -133,12 +133,13 @@ inline int remove_members(byte *s, int from, int to, const ByteSet &set)
     return TAGWEFT_SCAN(from, to, remove_members, s, from, to, set);
 }
 
-// Overwrites every member of `set` in [from, to) with `value`. Members that
-// already hold `value` are not written, so a range whose members all do
-// (or that has none) is only read.
-inline void replace_members(byte *s, int from, int to, const ByteSet &set, byte value)
+// Overwrites with `value` every byte in [from, to) that is not a member of
+// `keep`. Bytes that already hold `value` are not written, so a range that
+// needs no change is only read. Scans are fastest when `keep` holds `value`
+// itself.
+inline void replace_members(byte *s, int from, int to, const ByteSet &keep, byte value)
 {
-    TAGWEFT_SCAN(from, to, replace_members, s, from, to, set, value);
+    TAGWEFT_SCAN(from, to, replace_members, s, from, to, keep, value);
 }
 
 // Scanning back from to - 1, each member of `closes` is one more close

@@ -8,19 +8,22 @@ using namespace tagweft::scan;
 namespace {
 constexpr byte kConverted = '@';
 
+// Counting is cheaper than searching for the n-th byte, which must locate
+// every byte it passes: the text is counted a stretch at a time, and only
+// the stretch that holds the byte sought is searched.
+constexpr int kStretch = 4096;
+
 // The index in the whole text of its `which`-th byte equal to `value` at or
-// after `from`, counted from 1, or `length` when there are fewer. The search
-// goes window by window; only when another window follows is the count of
-// this one's bytes carried over, so a text of one window is read once.
+// after `from`, counted from 1, or `length` when there are fewer.
 std::size_t find_nth_whole(const byte *s, std::size_t from, std::size_t length, byte value, int which)
 {
-    for (std::size_t base = from; base < length; base += kMaxLength) {
-        const int size = window_length(length, base);
-        const int at = find_nth_byte(s + base, 0, size, value, which);
-        if (at < size)
-            return base + static_cast<std::size_t>(at);
-        if (base + static_cast<std::size_t>(size) < length)
-            which -= count_byte(s + base, 0, size, value);
+    for (std::size_t base = from; base < length; base += kStretch) {
+        const std::size_t left = length - base;
+        const int size = left < static_cast<std::size_t>(kStretch) ? static_cast<int>(left) : kStretch;
+        const int count = count_byte(s + base, 0, size, value);
+        if (count >= which)
+            return base + static_cast<std::size_t>(find_nth_byte(s + base, 0, size, value, which));
+        which -= count;
     }
     return length;
 }

@@ -7,8 +7,9 @@ using namespace tagweft::scan;
 
 namespace {
 constexpr byte kReplacement = '_';
-// Every text byte that is not a letter or digit (the terminator excluded).
-constexpr ByteSet replaced = ByteSet::where([](byte b) { return !is_letter_or_digit(b); });
+// The bytes that stay: letters and digits, and the replacement itself, which
+// rewriting would not change.
+constexpr ByteSet kept = letter_or_digit | ByteSet::of(kReplacement);
 } // namespace
 
 extern "C" int16_t TAGWEFT_CALL ReplaceSpaces(unsigned char *strng)
@@ -19,7 +20,7 @@ extern "C" int16_t TAGWEFT_CALL ReplaceSpaces(unsigned char *strng)
     // The whole text, however long, window by window.
     const std::size_t n = whole_length(strng);
     for (std::size_t base = 0; base < n; base += kMaxLength)
-        replace_members(strng + base, 0, window_length(n, base), replaced, kReplacement);
+        replace_members(strng + base, 0, window_length(n, base), kept, kReplacement);
     return 0;
 }
 TAGWEFT_EXPORT_ALIAS(ReplaceSpaces, REPLACESPACES)

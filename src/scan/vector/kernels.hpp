@@ -467,50 +467,57 @@ int find_nth(const byte *s, int from, int to, const Set &set, int n)
     });
 }
 
-// The shuffle that packs the bytes whose bits are set in an 8-bit mask to
-// the front of an 8-byte half, for left-packing with pshufb.
+// For each 8-bit mask of the bytes kept out of 8, the byte shuffle that
+// packs them to the front (`low`, for bytes 0..7 of a 16-byte register;
+// `high` the same for bytes 8..15) and how many there are. The lanes after
+// the kept ones are never used: the next store overwrites them.
 struct PackTable {
     constexpr PackTable()
     {
         for (int mask = 0; mask < 256; ++mask) {
             int k = 0;
             for (int lane = 0; lane < 8; ++lane)
-                if (mask & (1 << lane))
-                    index[mask][k++] = static_cast<byte>(lane);
-            for (; k < 8; ++k)
-                index[mask][k] = 0x80; // a lane that receives 0
+                if (mask & (1 << lane)) {
+                    low[mask][k] = static_cast<byte>(lane);
+                    high[mask][k] = static_cast<byte>(lane + 8);
+                    ++k;
+                }
+            count[mask] = static_cast<byte>(k);
         }
     }
-    byte index[256][8] = {};
+    byte low[256][8] = {};
+    byte high[256][8] = {};
+    byte count[256] = {};
 };
 inline constexpr PackTable kPack{};
 
-// Packs the bytes of a 16-byte register whose bits are set in `keep` to s +
-// out, with pshufb on each 8-byte half, and returns the new out. Each store
-// writes 8 bytes whatever it keeps, but never past out + 16.
+// Packs the bytes of a 16-byte register whose bits are set in `keep` (16
+// bits) to s + out, and returns the new out: one shuffle, then each 8-byte
+// half stored where the bytes kept before it end. Each store writes 8 bytes
+// whatever it keeps, but never past out + 16.
 template <class V>
 int pack16(__m128i v, std::uint32_t keep, byte *s, int out)
 {
     const std::uint32_t lo = keep & 0xFF, hi = (keep >> 8) & 0xFF;
-    std::uint64_t lo_index, hi_index;
-    __builtin_memcpy(&lo_index, kPack.index[lo], 8);
-    __builtin_memcpy(&hi_index, kPack.index[hi], 8);
-    const __m128i shuffle =
-        _mm_set_epi64x(static_cast<long long>(hi_index + 0x0808080808080808ull), static_cast<long long>(lo_index));
-    const __m128i packed = V::shuffle(v, shuffle);
+    const __m128i index = _mm_castpd_si128(
+        _mm_loadh_pd(_mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(kPack.low[lo]))),
+                     reinterpret_cast<const double *>(kPack.high[hi])));
+    const __m128i packed = V::shuffle(v, index);
     _mm_storel_epi64(reinterpret_cast<__m128i *>(s + out), packed);
-    out += count_bits(lo);
-    _mm_storel_epi64(reinterpret_cast<__m128i *>(s + out), _mm_unpackhi_epi64(packed, packed));
-    return out + count_bits(hi);
+    out += kPack.count[lo];
+    _mm_storeh_pd(reinterpret_cast<double *>(s + out), _mm_castsi128_pd(packed));
+    return out + kPack.count[hi];
 }
 
 // Removes the members from [from, to), moving the other bytes forward in
 // their order; returns the end of the bytes kept. The bytes before the first
-// member stay where they are; after it, a register that holds no member
-// moves as a whole, and one that does is packed 16 bytes at a time with a byte shuffle where V has one
-// (kHasShuffle), byte by byte where not. Every store lies below the end of
-// the register just loaded, so no byte is overwritten before it has been
-// read. A text without members is only read.
+// member stay where they are and are not written. After it, each register
+// is taken by what it holds: with no member it is stored whole at the end
+// of the bytes kept so far (one load, one store); with only members nothing
+// is stored; otherwise its kept bytes are packed, 16 bytes at a time with a
+// byte shuffle where V has one (kHasShuffle), byte by byte where not. Every
+// store lies below the end of the register whose bytes it moves, so no byte
+// is overwritten before it has been read.
 //
 // The loop works on copies of its pointer, indices and matcher: byte stores
 // may alias anything in memory, and the copies keep them in registers.
@@ -519,62 +526,134 @@ int remove_members(byte *s, int from, int to, const ByteSet &set)
 {
     constexpr int W = V::kWidth;
     const int first = find_first<V>(s, from, to, set);
-    if (first == to || !can_match<V>(set))
+    if (to - first < W || !can_match<V>(set))
         return scalar::remove_members(s, first, to, set, first);
     const auto [stop, out] = with_matcher<V>(set, [s, first, to](const auto &matcher) {
         const auto m = matcher;
         byte *const p = s;
+        const int end = to;
         int i = first, o = first;
-        for (; i + W <= to; i += W) {
-            const typename V::reg v = V::load(p + i);
+        // The kept bytes of the register v loaded from i, moved to o.
+        auto take = [m, p](typename V::reg v, int at, int out) {
             const std::uint32_t keep = V::bits(m.misses(v));
             if (keep == V::kAllLanes) {
-                V::store(p + o, v);
-                o += W;
+                V::store(p + out, v);
+                out += W;
+            } else if (keep == 0) {
+                // only members: nothing kept
             } else if constexpr (V::kHasShuffle) {
                 for (int half = 0; half < W / 16; ++half)
-                    o = pack16<V>(V::half(v, half), keep >> (16 * half), p, o);
+                    out = pack16<V>(V::half(v, half), keep >> (16 * half), p, out);
             } else {
                 for (int k = 0; k < W; ++k) {
-                    p[o] = p[i + k];
-                    o += (keep >> k) & 1;
+                    p[out] = p[at + k];
+                    out += (keep >> k) & 1;
                 }
             }
+            return out;
+        };
+        // Each register is loaded three steps before its bytes are stored,
+        // so that no load follows a store into its cache line: the processor
+        // would take that store for one the load depends on, and from then
+        // on make the loads wait for the stores before them.
+        if (i + 4 * W <= end) {
+            typename V::reg a0 = V::load(p + i), a1 = V::load(p + i + W), a2 = V::load(p + i + 2 * W);
+            for (; i + 4 * W <= end; i += W) {
+                const typename V::reg v = a0;
+                a0 = a1;
+                a1 = a2;
+                a2 = V::load(p + i + 3 * W);
+                o = take(v, i, o);
+            }
         }
+        // The last registers, whose bytes no store has reached yet.
+        for (; i + W <= end; i += W)
+            o = take(V::load(p + i), i, o);
         return std::pair{i, o};
     });
     return scalar::remove_members(s, stop, to, set, out);
 }
 
+// The bytes to keep of a set with no member above 127, by its nibble
+// tables: the low nibble's table is looked up with the byte itself, which
+// the shuffle turns to 0 for bytes above 127 (none of them kept), so only
+// the high nibble needs masking. 0xFF where a byte is replaced, 0 where it
+// is kept.
 template <class V>
-void replace_members(byte *s, int from, int to, const ByteSet &set, byte value)
+struct ReplacedBelow128 {
+    explicit ReplacedBelow128(const NibbleTables &t)
+        : low(V::table16(reinterpret_cast<const std::int8_t *>(t.low[0].data()))),
+          high(V::table16(reinterpret_cast<const std::int8_t *>(t.high[0].data())))
+    {
+    }
+    typename V::reg operator()(typename V::reg v) const
+    {
+        const typename V::reg hi = V::bit_and(V::shift_right_4(v), V::set1(0x0F));
+        return V::eq(V::bit_and(V::lookup(low, v), V::lookup(high, hi)), V::zero());
+    }
+    typename V::reg low, high;
+};
+
+// Whether the nibble lookup above holds `keep`.
+inline bool replaced_below_128(const ByteSet &keep)
+{
+    const ByteRanges &r = keep.ranges();
+    return keep.nibbles().pairs == 1 && r.count > 0 && !r.complement && r.lo[r.count - 1] + r.span[r.count - 1] < 128;
+}
+
+// Overwrites with `value` the bytes of [from, to) that are not members of
+// `keep`, two registers a step. A pair of registers is stored only when a
+// byte in it changes, so a range that needs no change is only read; when
+// `keep` holds `value` the bytes replaced are exactly those that change,
+// otherwise the bytes that already hold it are kept as well.
+template <class V, class Replaced>
+void replace_pass(byte *p, int from, int to, byte value, const Replaced replaced)
 {
     constexpr int W = V::kWidth;
-    if (to - from < W || !can_match<V>(set)) {
-        scalar::replace_members(s, from, to, set, value);
+    const typename V::reg with = V::set1(value);
+    int i = from;
+    for (; i + 2 * W <= to; i += 2 * W) {
+        const typename V::reg a = V::load(p + i), b = V::load(p + i + W);
+        const typename V::reg ra = replaced(a), rb = replaced(b);
+        if (V::bits(V::bit_or(ra, rb)) != 0) {
+            V::store(p + i, V::select(ra, with, a));
+            V::store(p + i + W, V::select(rb, with, b));
+        }
+    }
+    // The rest: a register, and one that ends at `to` (replacing twice gives
+    // what replacing once gives, so it may overlap the one before).
+    auto one = [&](int at) {
+        const typename V::reg v = V::load(p + at), r = replaced(v);
+        if (V::bits(r) != 0)
+            V::store(p + at, V::select(r, with, v));
+    };
+    if (i + W <= to) {
+        one(i);
+        i += W;
+    }
+    if (i < to)
+        one(to - W);
+}
+
+template <class V>
+void replace_members(byte *s, int from, int to, const ByteSet &keep, byte value)
+{
+    constexpr int W = V::kWidth;
+    if (to - from < W || !can_match<V>(keep)) {
+        scalar::replace_members(s, from, to, keep, value);
         return;
     }
-    with_matcher<V>(set, [s, from, to, value](const auto &matcher) {
+    if constexpr (V::kHasShuffle)
+        if (keep.contains(value) && replaced_below_128(keep)) {
+            replace_pass<V>(s, from, to, value, ReplacedBelow128<V>(keep.nibbles()));
+            return;
+        }
+    with_matcher<V>(keep, [s, from, to, value](const auto &matcher) {
         // Copies, which byte stores cannot alias (see remove_members).
         const auto m = matcher;
-        byte *const p = s;
         const typename V::reg with = V::set1(value);
-        // A register is stored only when one of its members differs from
-        // the value, so a text that needs no change is only read.
-        auto replace = [&m, p, with](int at) {
-            const typename V::reg v = V::load(p + at);
-            const typename V::reg keep = m.misses(v);
-            if (V::bits(V::bit_or(keep, V::eq(v, with))) != V::kAllLanes)
-                V::store(p + at, V::select(keep, v, with));
-        };
-        int i = from;
-        for (; i + W <= to; i += W)
-            replace(i);
-        // Replacing twice gives what replacing once gives, so the last
-        // register may overlap the one before.
-        if (i < to)
-            replace(to - W);
-        return 0;
+        replace_pass<V>(s, from, to, value,
+                        [m, with](typename V::reg v) { return V::bit_andnot(V::eq(v, with), m.misses(v)); });
     });
 }
 

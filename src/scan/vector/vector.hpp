@@ -28,7 +28,7 @@ struct Functions {
     int (*count_byte)(const byte *s, int from, int to, const OneByte &value);
     int (*find_nth_byte)(const byte *s, int from, int to, const OneByte &value, int n);
     int (*remove_members)(byte *s, int from, int to, const ByteSet &set);
-    void (*replace_members)(byte *s, int from, int to, const ByteSet &set, byte value);
+    void (*replace_members)(byte *s, int from, int to, const ByteSet &keep, byte value);
     int (*find_last_unmatched)(const byte *s, int from, int to, const ByteSet &opens, const ByteSet &closes);
     int (*find_first_depth_break)(const byte *s, int from, int to, const DepthPairs &pairs, std::uint32_t barred,
                                   int (&depth)[DepthPairs::kCount]);
