@@ -330,3 +330,27 @@ TEST(BalanceProperties, LongTextsAreSeenThroughTheWindow)
     EXPECT_EQ(WhereUnBalanced(t.data(), 0, INT16_MAX), 100);
     EXPECT_EQ(WhereUnBalanced(t.data(), 101, INT16_MAX), -1);
 }
+
+// Counts far beyond what a byte holds: long runs of markers, balanced or off
+// by one, with the last marker a start or an end.
+TEST(BalanceProperties, LongRunsOfMarkersAreCounted)
+{
+    struct Run {
+        const char *unit, *tail;
+        int16_t balance;
+    };
+    const Run runs[] = {
+        {"\1\37", "", 0},   {"\3\34", "\7", -1}, {"\7\35", "\35", -1},
+        {"\6x\37", "\1", -1}, {"\2\34\35\37\5\4", "", -1}, {"\1\2\37\37", "ab", 0},
+    };
+    for (const Run &r : runs) {
+        std::string s;
+        while (s.size() < 30000)
+            s += r.unit;
+        s += r.tail;
+        const Text t = Text::raw(s);
+        SCOPED_TRACE(std::string("run of ") + ::testing::PrintToString(Text::raw(r.unit)));
+        EXPECT_EQ(MarkerBalance(t.data(), 0, t.length()), r.balance);
+        EXPECT_EQ(MarkerBalance(t.data(), 0, t.length()), ref_balance(s, 0, t.length()));
+    }
+}

@@ -20,6 +20,8 @@ extern "C" int16_t TAGWEFT_CALL MarkerBalance(const unsigned char *strng, int16_
     const int StartMarker = count_two(strng, s, n, start_markers_all, end_markers_all, EndMarker);
     if (StartMarker != EndMarker)
         return -1;
+    if (StartMarker == 0)
+        return 0; // no marker at all
     const int last = find_last(strng, s, n, markers_all);
     return static_cast<int16_t>(last >= s && is_start_marker(strng[last]) ? -1 : 0);
 }

@@ -17,6 +17,50 @@ struct OneByte {
     byte value;
     constexpr bool contains(byte b) const { return b == value; }
 };
+
+// The sets of find_last_unmatched_counting: the opens and closes of a
+// backward scan like find_last_unmatched's, and two byte values counted on
+// the way. The byte shuffle of the vector forms classifies each byte with
+// two nibble tables, where they can tell every byte apart (`by_nibbles`):
+// low[b & 15] & high[b >> 4] is kOpen at an open below 128, kClose at a
+// close below 128, and 0 at every other byte below 128 (bytes from 128 on
+// look up 0); steps[class] is then its step, -1 (0xFF) at an open and +1 at
+// a close. Byte by byte, roles[b] holds every role of b at once.
+struct CountedUnmatched {
+    static constexpr byte kOpen = 2, kClose = 1;
+    // The bits of roles[b].
+    static constexpr byte kOpens = 1, kCloses = 2, kFirst = 4, kSecond = 8;
+
+    constexpr CountedUnmatched(const ByteSet &opens_, const ByteSet &closes_, byte first, byte second)
+        : opens(opens_), closes(closes_), counted{first, second}
+    {
+        for (int b = 0; b < 256; ++b) {
+            const byte c = class_of(static_cast<byte>(b));
+            roles[b] = static_cast<byte>((c == kOpen ? kOpens : c == kClose ? kCloses : 0) |
+                                         (b == first ? kFirst : 0) | (b == second ? kSecond : 0));
+        }
+        for (int b = 0; b < 128; ++b) {
+            const byte c = class_of(static_cast<byte>(b));
+            low[b & 15] |= c;
+            high[b >> 4] |= c;
+        }
+        by_nibbles = true;
+        for (int b = 0; b < 256; ++b) {
+            const byte looked_up = b < 128 ? static_cast<byte>(low[b & 15] & high[b >> 4]) : byte{0};
+            by_nibbles = by_nibbles && looked_up == class_of(static_cast<byte>(b));
+        }
+    }
+
+    // A byte in both sets opens, as the scan takes it.
+    constexpr byte class_of(byte b) const { return opens.contains(b) ? kOpen : closes.contains(b) ? kClose : 0; }
+
+    ByteSet opens, closes;
+    byte counted[2];
+    std::array<byte, 16> low{}, high{};
+    std::array<byte, 16> steps{0, 1, 0xFF};
+    std::array<byte, 256> roles{};
+    bool by_nibbles = false;
+};
 } // namespace tagweft::scan
 
 namespace tagweft::scan::scalar {
@@ -122,6 +166,41 @@ inline int find_last_unmatched(const byte *s, int from, int to, const ByteSet &o
         }
     }
     return from - 1;
+}
+
+// find_last_unmatched with `pending` closes carried in, adding to `counts`
+// the bytes equal to each counted value that it passes: those after the
+// index it returns.
+inline int find_last_unmatched_counting(const byte *s, int from, int to, const CountedUnmatched &u, int (&counts)[2],
+                                        int pending)
+{
+    // The counts are kept here, not in `counts`, which the compiler would
+    // otherwise have to store at every byte: the text's bytes may alias it.
+    int n0 = counts[0], n1 = counts[1];
+    int i = to - 1;
+    for (; i >= from; --i) {
+        const byte r = u.roles[s[i]];
+        if (r == 0)
+            continue;
+        if (r & CountedUnmatched::kOpens) {
+            if (pending == 0)
+                break;
+            --pending;
+        } else if (r & CountedUnmatched::kCloses) {
+            ++pending;
+        }
+        n0 += (r & CountedUnmatched::kFirst) != 0;
+        n1 += (r & CountedUnmatched::kSecond) != 0;
+    }
+    counts[0] = n0;
+    counts[1] = n1;
+    return i;
+}
+
+inline int find_last_unmatched_counting(const byte *s, int from, int to, const CountedUnmatched &u, int (&counts)[2])
+{
+    counts[0] = counts[1] = 0;
+    return find_last_unmatched_counting(s, from, to, u, counts, 0);
 }
 
 inline int find_first_depth_break(const byte *s, int from, int to, const DepthPairs &p,
