@@ -20,45 +20,38 @@ struct OneByte {
 
 // The sets of find_last_unmatched_counting: the opens and closes of a
 // backward scan like find_last_unmatched's, and two byte values counted on
-// the way. The byte shuffle of the vector forms classifies each byte with
-// two nibble tables, where they can tell every byte apart (`by_nibbles`):
-// low[b & 15] & high[b >> 4] is kOpen at an open below 128, kClose at a
-// close below 128, and 0 at every other byte below 128 (bytes from 128 on
-// look up 0); steps[class] is then its step, -1 (0xFF) at an open and +1 at
-// a close. Byte by byte, roles[b] holds every role of b at once.
+// the way. roles[b] holds every role of byte b at once (a byte in both sets
+// opens, as the scan takes it). The vector forms with a byte shuffle find
+// the roles with two nibble tables, where those can tell every byte apart
+// (`by_nibbles`): low[b & 15] & high[b >> 4] is roles[b] for every byte below
+// 128 (bytes from 128 on look up 0). The roles then look up each byte's step,
+// -1 (0xFF) at an open and +1 at a close.
 struct CountedUnmatched {
-    static constexpr byte kOpen = 2, kClose = 1;
-    // The bits of roles[b].
     static constexpr byte kOpens = 1, kCloses = 2, kFirst = 4, kSecond = 8;
 
     constexpr CountedUnmatched(const ByteSet &opens_, const ByteSet &closes_, byte first, byte second)
         : opens(opens_), closes(closes_), counted{first, second}
     {
         for (int b = 0; b < 256; ++b) {
-            const byte c = class_of(static_cast<byte>(b));
-            roles[b] = static_cast<byte>((c == kOpen ? kOpens : c == kClose ? kCloses : 0) |
-                                         (b == first ? kFirst : 0) | (b == second ? kSecond : 0));
-        }
-        for (int b = 0; b < 128; ++b) {
-            const byte c = class_of(static_cast<byte>(b));
-            low[b & 15] |= c;
-            high[b >> 4] |= c;
+            const byte v = static_cast<byte>(b);
+            roles[b] = static_cast<byte>((opens.contains(v) ? kOpens : closes.contains(v) ? kCloses : 0) |
+                                         (v == first ? kFirst : 0) | (v == second ? kSecond : 0));
+            if (b < 128) {
+                low[b & 15] |= roles[b];
+                high[b >> 4] |= roles[b];
+            }
         }
         by_nibbles = true;
-        for (int b = 0; b < 256; ++b) {
-            const byte looked_up = b < 128 ? static_cast<byte>(low[b & 15] & high[b >> 4]) : byte{0};
-            by_nibbles = by_nibbles && looked_up == class_of(static_cast<byte>(b));
-        }
+        for (int b = 0; b < 256; ++b)
+            by_nibbles = by_nibbles && (b < 128 ? low[b & 15] & high[b >> 4] : 0) == roles[b];
+        for (int r = 0; r < 16; ++r)
+            steps[r] = r & kOpens ? byte{0xFF} : r & kCloses ? byte{1} : byte{0};
     }
-
-    // A byte in both sets opens, as the scan takes it.
-    constexpr byte class_of(byte b) const { return opens.contains(b) ? kOpen : closes.contains(b) ? kClose : 0; }
 
     ByteSet opens, closes;
     byte counted[2];
-    std::array<byte, 16> low{}, high{};
-    std::array<byte, 16> steps{0, 1, 0xFF};
     std::array<byte, 256> roles{};
+    std::array<byte, 16> low{}, high{}, steps{};
     bool by_nibbles = false;
 };
 } // namespace tagweft::scan
