@@ -353,4 +353,10 @@ TEST(BalanceProperties, LongRunsOfMarkersAreCounted)
         EXPECT_EQ(MarkerBalance(t.data(), 0, t.length()), r.balance);
         EXPECT_EQ(MarkerBalance(t.data(), 0, t.length()), ref_balance(s, 0, t.length()));
     }
+    // 16,000 start markers, then as many end markers (and one fewer).
+    for (std::size_t ends : {16000, 15999}) {
+        const std::string s = std::string(16000, '\1') + std::string(ends, '\37');
+        const Text t = Text::raw(s);
+        EXPECT_EQ(MarkerBalance(t.data(), 0, t.length()), ends == 16000 ? 0 : -1) << ends << " end markers";
+    }
 }

@@ -425,6 +425,74 @@ TEST(ScanForms, CountingEnclosingScansAgree)
     }
 }
 
+namespace {
+
+using Difference = int (*)(const byte *, int, int, const sc::CountDifference &);
+
+std::vector<std::pair<const char *, Difference>> difference_forms()
+{
+    std::vector<std::pair<const char *, Difference>> all = {
+        {"chosen", sc::count_difference},
+        {"byte by byte", sc::scalar::count_difference},
+    };
+#if defined(TAGWEFT_VECTOR)
+    namespace v = tagweft::scan::vector;
+    all.emplace_back("table scalar", v::scalar_functions.count_difference);
+    all.emplace_back("sse2", v::sse2::functions.count_difference);
+    if (v::avx2::supported())
+        all.emplace_back("avx2", v::avx2::functions.count_difference);
+#endif
+    return all;
+}
+
+// Every byte value, over and over, so that a matcher or a table taking in
+// one byte too many shows.
+std::string every_byte_text()
+{
+    std::string s;
+    while (s.size() < 2000)
+        s += static_cast<char>(1 + s.size() % 255);
+    return s;
+}
+
+} // namespace
+
+// The difference of two counts, against the two counts: sets whose steps a
+// byte shuffle looks up and sets it cannot (members from 32 on, or byte 16),
+// over long runs of one sign that move the signed byte counters to their
+// limits.
+TEST(ScanForms, CountDifferencesAgree)
+{
+    static constexpr sc::CountDifference kDifferences[] = {
+        {m::start_markers_all, m::end_markers_all},
+        {m::end_markers_all, m::start_markers_all},
+        {ByteSet{"\20\1"}, ByteSet::of(31)},
+        {m::letter_or_digit, m::markers_all},
+        {ByteSet::range(0x40, 0x47).without(ByteSet::of(0x43)), ByteSet::range(0xF0, 0xFF)},
+    };
+    static_assert(kDifferences[0].by_lookup && kDifferences[1].by_lookup && !kDifferences[2].by_lookup &&
+                  !kDifferences[3].by_lookup);
+    std::vector<std::string> all = texts();
+    all.push_back(every_byte_text());
+    for (const char *unit : {"\1", "\37", "\1\2\37", "\34\35\37\7a", "\20\1", "aZ\x40\xF0"}) {
+        std::string s;
+        while (s.size() < 33000)
+            s += unit;
+        all.push_back(s);
+    }
+    for (const auto &[name, f] : difference_forms()) {
+        SCOPED_TRACE(name);
+        for (const std::string &text : all) {
+            const byte *s = bytes(text);
+            for (const auto &[from, to] : ranges(static_cast<int>(text.size())))
+                for (const sc::CountDifference &d : kDifferences)
+                    ASSERT_EQ(f(s, from, to, d),
+                              sc::scalar::count_in(s, from, to, d.plus) - sc::scalar::count_in(s, from, to, d.minus))
+                        << from << ".." << to << " of " << text.size();
+        }
+    }
+}
+
 // Both counts at once, for pairs of sets of every shape the counting takes:
 // ranges, one value, an aligned block less one value (such as the end
 // markers) and sets that only look like one; over texts long enough that
@@ -439,13 +507,8 @@ TEST(ScanForms, PairedCountsAgree)
         {ByteSet{"\35\36\40"}, ByteSet{"\34\35\40"}}, // 29..30 and 32: a hole, but no aligned block
         {ByteSet::of(3), ByteSet::of(28)},
     };
-    // Every byte value, over and over, so that a matcher taking in one
-    // byte too many shows.
-    std::string every_byte;
-    while (every_byte.size() < 2000)
-        every_byte += static_cast<char>(1 + every_byte.size() % 255);
     std::vector<std::string> all = texts();
-    all.push_back(every_byte);
+    all.push_back(every_byte_text());
     for (const char *unit : {"\1\34", "\34\35\37\1\7", "\x40\x41\x47\xF0\xFF\x7F\x7C\x7E", "\3\34\35\36\40"}) {
         std::string s;
         while (s.size() < 33000)

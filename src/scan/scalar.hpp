@@ -54,6 +54,34 @@ struct CountedUnmatched {
     std::array<byte, 16> low{}, high{}, steps{};
     bool by_nibbles = false;
 };
+
+// The sets of count_difference: the members of `plus` count +1 and those of
+// `minus` -1 (a byte in both, 0). Where every member lies below 32 and byte
+// 16 is in neither set (`by_lookup`), a byte shuffle finds each byte's step
+// in two 16-entry tables: low[min(b, 16) & 15] + high[min(b, 32) & 15] is
+// the step of every byte b, bytes from 32 on looking up low[0] + high[0],
+// which are 0.
+struct CountDifference {
+    constexpr CountDifference(const ByteSet &plus_, const ByteSet &minus_) : plus(plus_), minus(minus_)
+    {
+        by_lookup = step_of(16) == 0;
+        for (int b = 32; b < 256; ++b)
+            by_lookup = by_lookup && step_of(static_cast<byte>(b)) == 0;
+        for (int b = 0; b < 256; ++b)
+            steps[b] = static_cast<std::int8_t>(step_of(static_cast<byte>(b)));
+        for (int l = 1; l < 16; ++l) {
+            high[l] = static_cast<byte>(step_of(static_cast<byte>(16 + l)));
+            low[l] = static_cast<byte>(step_of(static_cast<byte>(l)) - step_of(static_cast<byte>(16 + l)));
+        }
+    }
+
+    constexpr int step_of(byte b) const { return plus.contains(b) - minus.contains(b); }
+
+    ByteSet plus, minus;
+    std::array<std::int8_t, 256> steps{}; // step_of(b), byte by byte
+    std::array<byte, 16> low{}, high{};
+    bool by_lookup = false;
+};
 } // namespace tagweft::scan
 
 namespace tagweft::scan::scalar {
@@ -113,6 +141,15 @@ inline int find_first_byte(const byte *s, int from, int to, const OneByte &b) { 
 inline int find_last_byte(const byte *s, int from, int to, const OneByte &b) { return find_last(s, from, to, b); }
 inline int count_byte(const byte *s, int from, int to, const OneByte &b) { return count_in(s, from, to, b); }
 inline int find_nth_byte(const byte *s, int from, int to, const OneByte &b, int n) { return find_nth(s, from, to, b, n); }
+
+// The members of d.plus in [from, to) less those of d.minus.
+inline int count_difference(const byte *s, int from, int to, const CountDifference &d)
+{
+    int n = 0;
+    for (int i = from; i < to; ++i)
+        n += d.steps[s[i]];
+    return n;
+}
 
 // Writes the non-members of [from, to) from `out` on (out <= from) and
 // returns the end of what it wrote.

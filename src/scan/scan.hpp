@@ -182,6 +182,13 @@ inline int find_last_unmatched_counting(const byte *s, int from, int to, const C
     return TAGWEFT_SCAN(from, to, find_last_unmatched_counting, s, from, to, u, counts);
 }
 
+// The number of members of d.plus in [from, to) less the number of members
+// of d.minus.
+inline int count_difference(const byte *s, int from, int to, const CountDifference &d)
+{
+    return TAGWEFT_SCAN(from, to, count_difference, s, from, to, d);
+}
+
 #undef TAGWEFT_SCAN
 #undef TAGWEFT_UNCHECKED_CALL
 

@@ -990,6 +990,75 @@ int find_last_unmatched_counting(const byte *s, int from, int to, const CountedU
     });
 }
 
+// Each lane's step in count_difference, looked up (with a byte shuffle, where
+// the sets allow) ...
+template <class V>
+struct LookedUpDifference {
+    explicit LookedUpDifference(const CountDifference &d)
+        : low(V::table16(reinterpret_cast<const std::int8_t *>(d.low.data()))),
+          high(V::table16(reinterpret_cast<const std::int8_t *>(d.high.data())))
+    {
+    }
+    typename V::reg operator()(typename V::reg v) const
+    {
+        return V::add(V::lookup(low, V::min_u8(v, sixteen)), V::lookup(high, V::min_u8(v, thirty_two)));
+    }
+    typename V::reg low, high, sixteen = V::set1(16), thirty_two = V::set1(32);
+};
+
+// ... or matched: a match is -1, so minus - plus is each lane's step.
+template <class V, class Plus, class Minus>
+struct MatchedDifference {
+    typename V::reg operator()(typename V::reg v) const { return V::sub(minus.match(v), plus.match(v)); }
+    Plus plus;
+    Minus minus;
+};
+
+// The members of d.plus in [from, to) (at least W bytes) less those of
+// d.minus. Four registers make a step; two signed byte counters take two
+// each, so a counter moves at most 2 a step, and they are added up at least
+// every 63 steps, before any can overflow.
+template <class V, class Steps>
+int count_difference(const byte *s, int from, int to, const CountDifference &d, const Steps steps_of)
+{
+    constexpr int W = V::kWidth;
+    // A signed byte's sum, from the unsigned sum of it plus 128.
+    auto signed_sum = [](typename V::reg v) {
+        return static_cast<int>(V::sum_bytes(V::bit_xor(v, V::set1(0x80)))) - 128 * W;
+    };
+    int total = 0;
+    int i = from;
+    while (i + 4 * W <= to) {
+        const int steps = (to - i) / (4 * W) < 63 ? (to - i) / (4 * W) : 63;
+        typename V::reg even = V::zero(), odd = V::zero();
+        for (int k = 0; k < steps; ++k, i += 4 * W) {
+            even = V::add(even, V::add(steps_of(V::load(s + i)), steps_of(V::load(s + i + 2 * W))));
+            odd = V::add(odd, V::add(steps_of(V::load(s + i + W)), steps_of(V::load(s + i + 3 * W))));
+        }
+        total += signed_sum(even) + signed_sum(odd);
+    }
+    for (; i + W <= to; i += W)
+        total += signed_sum(steps_of(V::load(s + i)));
+    return total + scalar::count_difference(s, i, to, d);
+}
+
+template <class V>
+int count_difference(const byte *s, int from, int to, const CountDifference &d)
+{
+    if constexpr (V::kHasShuffle)
+        if (d.by_lookup)
+            return count_difference<V>(s, from, to, d, LookedUpDifference<V>(d));
+    if (!can_match<V>(d.plus) || !can_match<V>(d.minus))
+        return scalar::count_difference(s, from, to, d);
+    return with_count_matcher<V>(d.plus, [&](const auto &plus) {
+        return with_count_matcher<V>(d.minus, [&](const auto &minus) {
+            return count_difference<V>(
+                s, from, to, d,
+                MatchedDifference<V, std::decay_t<decltype(plus)>, std::decay_t<decltype(minus)>>{plus, minus});
+        });
+    });
+}
+
 } // namespace
 } // namespace tagweft::scan::vector::kernel
 
@@ -1014,4 +1083,5 @@ int find_last_unmatched_counting(const byte *s, int from, int to, const CountedU
         kernel::find_depth_below<V>,                                                                    \
         kernel::find_last_pair<V>,                                                                      \
         kernel::find_last_unmatched_counting<V>,                                                        \
+        kernel::count_difference<V>,                                                                    \
     };

@@ -36,6 +36,7 @@ struct Functions {
     int (*find_last_pair)(const byte *s, int from, int to, int a, byte pa, int b, byte pb);
     int (*find_last_unmatched_counting)(const byte *s, int from, int to, const CountedUnmatched &u,
                                         int (&counts)[2]);
+    int (*count_difference)(const byte *s, int from, int to, const CountDifference &d);
 };
 
 // The implementation in use.
