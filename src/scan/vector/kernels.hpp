@@ -601,6 +601,14 @@ void replace_members(byte *s, int from, int to, const ByteSet &set, byte value)
     });
 }
 
+// The sum of a register's lanes taken as signed bytes: the unsigned sum of
+// each plus 128, less 128 a lane.
+template <class V>
+int signed_sum(typename V::reg v)
+{
+    return static_cast<int>(V::sum_bytes(V::bit_xor(v, V::set1(0x80)))) - 128 * V::kWidth;
+}
+
 // Scanning back from to - 1, every close raises the count of closes pending
 // and every open lowers it while it is above 0: the open sought is the first
 // met with no close pending. Within a register the count at each lane is the
@@ -881,8 +889,8 @@ int find_last_pair(const byte *s, int from, int to, int a, byte pa, int b, byte 
 }
 
 // The steps of each lane looked up (with a byte shuffle, when a
-// CountedUnmatched's tables tell every byte apart): each byte's class in the
-// nibble tables, then the class's step.
+// CountedUnmatched's tables tell every byte apart): each byte's roles in the
+// nibble tables, then the roles' step.
 template <class V>
 struct LookedUpUnmatchedSteps {
     explicit LookedUpUnmatchedSteps(const CountedUnmatched &u)
@@ -906,18 +914,14 @@ struct LookedUpUnmatchedSteps {
 // need no lane-by-lane work: the open sought can lie in a block only if it
 // has two opens or more, or one with no close above it. Elsewhere only the
 // steps are added up, to give the closes pending when a block does need the
-// work. Byte counters gain at most 2 a block, in -2..2 for the steps, and are
-// added up at least every 63 blocks.
+// work. A block moves each lane's byte counters by at most 2, so they are
+// added up at least every 63 blocks, before any can overflow as a signed byte.
 template <class V, class Steps>
 int find_last_unmatched_counting(const byte *s, int from, int to, const CountedUnmatched &u, int (&counts)[2],
                                  const Steps steps_of)
 {
     constexpr int W = V::kWidth;
     const typename V::reg first = V::set1(u.counted[0]), second = V::set1(u.counted[1]);
-    // A signed byte's sum, from the unsigned sum of it plus 128.
-    auto signed_sum = [](typename V::reg v) {
-        return static_cast<int>(V::sum_bytes(V::bit_xor(v, V::set1(0x80)))) - 128 * W;
-    };
     int pending = 0, n0 = 0, n1 = 0;
     int i = to;
     while (i - 2 * W >= from) {
@@ -926,7 +930,7 @@ int find_last_unmatched_counting(const byte *s, int from, int to, const CountedU
         bool stepped = false; // whether steps_sum holds any block's steps
         auto add_up_steps = [&] {
             if (stepped)
-                pending += signed_sum(steps_sum);
+                pending += signed_sum<V>(steps_sum);
             steps_sum = V::zero();
             stepped = false;
         };
@@ -990,8 +994,8 @@ int find_last_unmatched_counting(const byte *s, int from, int to, const CountedU
     });
 }
 
-// Each lane's step in count_difference, looked up (with a byte shuffle, where
-// the sets allow) ...
+// Each lane's step in count_difference, looked up in the two tables of a
+// CountDifference (with a byte shuffle, where its sets allow) ...
 template <class V>
 struct LookedUpDifference {
     explicit LookedUpDifference(const CountDifference &d)
@@ -1022,10 +1026,6 @@ template <class V, class Steps>
 int count_difference(const byte *s, int from, int to, const CountDifference &d, const Steps steps_of)
 {
     constexpr int W = V::kWidth;
-    // A signed byte's sum, from the unsigned sum of it plus 128.
-    auto signed_sum = [](typename V::reg v) {
-        return static_cast<int>(V::sum_bytes(V::bit_xor(v, V::set1(0x80)))) - 128 * W;
-    };
     int total = 0;
     int i = from;
     while (i + 4 * W <= to) {
@@ -1035,10 +1035,10 @@ int count_difference(const byte *s, int from, int to, const CountDifference &d, 
             even = V::add(even, V::add(steps_of(V::load(s + i)), steps_of(V::load(s + i + 2 * W))));
             odd = V::add(odd, V::add(steps_of(V::load(s + i + W)), steps_of(V::load(s + i + 3 * W))));
         }
-        total += signed_sum(even) + signed_sum(odd);
+        total += signed_sum<V>(even) + signed_sum<V>(odd);
     }
     for (; i + W <= to; i += W)
-        total += signed_sum(steps_of(V::load(s + i)));
+        total += signed_sum<V>(steps_of(V::load(s + i)));
     return total + scalar::count_difference(s, i, to, d);
 }
 
