@@ -618,9 +618,10 @@ int signed_sum(typename V::reg v)
 //
 // The lane of that open in one register, given its steps, or -1 with
 // `pending` carried past the register. A register with few members is worked
-// through member by member, which costs less than the suffix sums.
+// through member by member, which costs less than the suffix sums. Inlined,
+// so that `pending`, which each register waits on, stays in a register.
 template <class V>
-int unmatched_lane(typename V::reg steps, int &pending)
+[[gnu::always_inline]] inline int unmatched_lane(typename V::reg steps, int &pending)
 {
     constexpr int W = V::kWidth;
     const std::uint32_t open_bits = V::bits(steps); // a step of -1
