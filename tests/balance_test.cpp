@@ -432,3 +432,33 @@ TEST(BalanceProperties, SparseMarkersAtEveryOffsetAgreeWithTheStepByStepReferenc
                         ASSERT_EQ(WhereUnBalanced(t.data(), start, 400), ref_where(s, start, 400));
                 }
 }
+
+// Counts far beyond what a byte holds: long runs of markers, balanced or off
+// by one, with the last marker a start or an end.
+TEST(BalanceProperties, LongRunsOfMarkersAreCounted)
+{
+    struct Run {
+        const char *unit, *tail;
+        int16_t balance;
+    };
+    const Run runs[] = {
+        {"\1\37", "", 0},   {"\3\34", "\7", -1}, {"\7\35", "\35", -1},
+        {"\6x\37", "\1", -1}, {"\2\34\35\37\5\4", "", -1}, {"\1\2\37\37", "ab", 0},
+    };
+    for (const Run &r : runs) {
+        std::string s;
+        while (s.size() < 30000)
+            s += r.unit;
+        s += r.tail;
+        const Text t = Text::raw(s);
+        SCOPED_TRACE(std::string("run of ") + ::testing::PrintToString(Text::raw(r.unit)));
+        EXPECT_EQ(MarkerBalance(t.data(), 0, t.length()), r.balance);
+        EXPECT_EQ(MarkerBalance(t.data(), 0, t.length()), ref_balance(s, 0, t.length()));
+    }
+    // 16,000 start markers, then as many end markers (and one fewer).
+    for (std::size_t ends : {16000, 15999}) {
+        const std::string s = std::string(16000, '\1') + std::string(ends, '\37');
+        const Text t = Text::raw(s);
+        EXPECT_EQ(MarkerBalance(t.data(), 0, t.length()), ends == 16000 ? 0 : -1) << ends << " end markers";
+    }
+}

@@ -237,3 +237,18 @@ TEST(Enclosing, ManyPendingEndMarkersAtEveryAlignment)
                 return;
         }
 }
+
+// Runs of font markers and pairs long enough to fill the scans' byte
+// counters many times over, under a start left open or none.
+TEST(Enclosing, LongRunsAgreeWithTheStepByStepReference)
+{
+    std::vector<std::string> texts;
+    for (const char *unit : {"\3", "\34", "\3\34\34", "\1\37", "\1\3\37\34", "\35\37"})
+        for (const char *head : {"", "\7", "\1\3", "\2xy"}) {
+            std::string s = head;
+            while (s.size() < 20000)
+                s += unit;
+            texts.push_back(s);
+        }
+    tagweft::test::sweep_long_texts(texts, 6, expect_reference);
+}

@@ -441,3 +441,202 @@ TEST(ScanForms, ReplacementKeepingItsValueAgrees)
         }
     });
 }
+
+namespace {
+
+// The enclosing scan's sets, which one nibble lookup classifies, and sets
+// that it cannot, which take the matchers.
+constexpr sc::CountedUnmatched kEnclosing{m::get_markers::delimits, ByteSet{"\35\37"}, 3, 28};
+constexpr sc::CountedUnmatched kBrackets{ByteSet{"(["}, ByteSet{")]"}, '(', 'x'};
+static_assert(kEnclosing.by_nibbles && !kBrackets.by_nibbles);
+
+using Counting = int (*)(const byte *, int, int, const sc::CountedUnmatched &, int (&)[2]);
+
+std::vector<std::pair<const char *, Counting>> counting_forms()
+{
+    std::vector<std::pair<const char *, Counting>> all = {
+        {"chosen", sc::find_last_unmatched_counting},
+        {"byte by byte", sc::scalar::find_last_unmatched_counting},
+    };
+#if defined(TAGWEFT_VECTOR)
+    namespace v = tagweft::scan::vector;
+    all.emplace_back("table scalar", v::scalar_functions.find_last_unmatched_counting);
+    all.emplace_back("sse2", v::sse2::functions.find_last_unmatched_counting);
+    if (v::avx2::supported())
+        all.emplace_back("avx2", v::avx2::functions.find_last_unmatched_counting);
+#endif
+    return all;
+}
+
+// Texts for the enclosing scan in the bytes of both sets: one open at every
+// lane of a few registers, alone, closed above it, or closed with a second
+// open below; long runs of closes then opens, and of counted bytes, that
+// fill the byte counters many times over; marker-dense texts that stay
+// balanced.
+std::vector<std::string> counting_texts(const std::string &open, const std::string &close, const std::string &counted)
+{
+    std::vector<std::string> out = texts();
+    for (int n : {31, 32, 33, 63, 64, 65, 127, 128, 129})
+        for (int at = 0; at < n; ++at) {
+            std::string s(static_cast<std::size_t>(n), 'a');
+            s[static_cast<std::size_t>(at)] = open[0];
+            out.push_back(s);
+            if (at + 1 < n) {
+                s[static_cast<std::size_t>(n - 1 - (at % 3))] = close[0];
+                out.push_back(s);
+                s[static_cast<std::size_t>(at / 2)] = open.back();
+                out.push_back(s);
+                s[static_cast<std::size_t>(at / 3)] = counted[at % counted.size()];
+                out.push_back(s);
+            }
+        }
+    for (int k : {1000, 4100, 9000}) {
+        out.push_back(std::string(static_cast<std::size_t>(k + 1), open[0]) +
+                      std::string(static_cast<std::size_t>(k), close.back()));
+        std::string run = open;
+        while (run.size() < 20000)
+            run += counted + close + open + "ab";
+        out.push_back(run);
+    }
+    std::string dense;
+    while (dense.size() < 5000)
+        dense += open.substr(0, 1) + close.substr(0, 1) + counted;
+    out.push_back(dense);
+    for (const std::string &t : tagweft::test::generated_texts(open + close + counted + "ab \310", 40, 3000, 8))
+        out.push_back(t);
+    return out;
+}
+
+} // namespace
+
+// The enclosing scan that also counts, against find_last_unmatched and the
+// counts over the bytes after the index it returns.
+TEST(ScanForms, CountingEnclosingScansAgree)
+{
+    struct Sets {
+        const sc::CountedUnmatched &sets;
+        const char *open, *close, *counted;
+    };
+    const Sets all[] = {{kEnclosing, "\1\7\2\4", "\37\35", "\3\34"}, {kBrackets, "([", ")]", "(x"}};
+    for (const Sets &k : all) {
+        const sc::CountedUnmatched &u = k.sets;
+        for (const auto &[name, f] : counting_forms()) {
+            SCOPED_TRACE(name);
+            for (const std::string &text : counting_texts(k.open, k.close, k.counted)) {
+                const byte *s = bytes(text);
+                for (const auto &[from, to] : ranges(static_cast<int>(text.size()))) {
+                    const int want = sc::scalar::find_last_unmatched(s, from, to, u.opens, u.closes);
+                    const int after = want >= from ? want + 1 : from;
+                    int counts[2] = {-1, -1};
+                    ASSERT_EQ(f(s, from, to, u, counts), want) << from << ".." << to << " of " << text.size();
+                    ASSERT_EQ(counts[0], sc::scalar::count_in(s, after, to, sc::OneByte{u.counted[0]}));
+                    ASSERT_EQ(counts[1], sc::scalar::count_in(s, after, to, sc::OneByte{u.counted[1]}));
+                }
+            }
+        }
+    }
+}
+
+namespace {
+
+using Difference = int (*)(const byte *, int, int, const sc::CountDifference &);
+
+std::vector<std::pair<const char *, Difference>> difference_forms()
+{
+    std::vector<std::pair<const char *, Difference>> all = {
+        {"chosen", sc::count_difference},
+        {"byte by byte", sc::scalar::count_difference},
+    };
+#if defined(TAGWEFT_VECTOR)
+    namespace v = tagweft::scan::vector;
+    all.emplace_back("table scalar", v::scalar_functions.count_difference);
+    all.emplace_back("sse2", v::sse2::functions.count_difference);
+    if (v::avx2::supported())
+        all.emplace_back("avx2", v::avx2::functions.count_difference);
+#endif
+    return all;
+}
+
+// Every byte value, over and over, so that a matcher or a table taking in
+// one byte too many shows.
+std::string every_byte_text()
+{
+    std::string s;
+    while (s.size() < 2000)
+        s += static_cast<char>(1 + s.size() % 255);
+    return s;
+}
+
+} // namespace
+
+// The difference of two counts, against the two counts: sets whose steps a
+// byte shuffle looks up and sets it cannot (members from 32 on, or byte 16),
+// over long runs of one sign that move the signed byte counters to their
+// limits.
+TEST(ScanForms, CountDifferencesAgree)
+{
+    static constexpr sc::CountDifference kDifferences[] = {
+        {m::start_markers_all, m::end_markers_all},
+        {m::end_markers_all, m::start_markers_all},
+        {ByteSet{"\20\1"}, ByteSet::of(31)},
+        {m::letter_or_digit, m::markers_all},
+        {ByteSet::range(0x40, 0x47).without(ByteSet::of(0x43)), ByteSet::range(0xF0, 0xFF)},
+    };
+    static_assert(kDifferences[0].by_lookup && kDifferences[1].by_lookup && !kDifferences[2].by_lookup &&
+                  !kDifferences[3].by_lookup);
+    std::vector<std::string> all = texts();
+    all.push_back(every_byte_text());
+    for (const char *unit : {"\1", "\37", "\1\2\37", "\34\35\37\7a", "\20\1", "aZ\x40\xF0"}) {
+        std::string s;
+        while (s.size() < 33000)
+            s += unit;
+        all.push_back(s);
+    }
+    for (const auto &[name, f] : difference_forms()) {
+        SCOPED_TRACE(name);
+        for (const std::string &text : all) {
+            const byte *s = bytes(text);
+            for (const auto &[from, to] : ranges(static_cast<int>(text.size())))
+                for (const sc::CountDifference &d : kDifferences)
+                    ASSERT_EQ(f(s, from, to, d),
+                              sc::scalar::count_in(s, from, to, d.plus) - sc::scalar::count_in(s, from, to, d.minus))
+                        << from << ".." << to << " of " << text.size();
+        }
+    }
+}
+
+// Both counts at once, for pairs of sets of every shape the counting takes:
+// ranges, one value, an aligned block less one value (such as the end
+// markers) and sets that only look like one; over texts long enough that
+// every byte counter is added up many times.
+TEST(ScanForms, PairedCountsAgree)
+{
+    const std::pair<ByteSet, ByteSet> pairs[] = {
+        {m::start_markers_all, m::end_markers_all},
+        {m::end_markers_all, m::start_markers_all},
+        {ByteSet::range(0x40, 0x47).without(ByteSet::of(0x43)), ByteSet::of(31)},
+        {ByteSet::range(0xF0, 0xFF).without(ByteSet::of(0xF1)), ByteSet::range(0x7C, 0x7F).without(ByteSet::of(0x7E))},
+        {ByteSet{"\35\36\40"}, ByteSet{"\34\35\40"}}, // 29..30 and 32: a hole, but no aligned block
+        {ByteSet::of(3), ByteSet::of(28)},
+    };
+    std::vector<std::string> all = texts();
+    all.push_back(every_byte_text());
+    for (const char *unit : {"\1\34", "\34\35\37\1\7", "\x40\x41\x47\xF0\xFF\x7F\x7C\x7E", "\3\34\35\36\40"}) {
+        std::string s;
+        while (s.size() < 33000)
+            s += unit;
+        all.push_back(s);
+    }
+    for (const std::string &t : tagweft::test::generated_texts("\1\3\7\34\35\36\37\40\x40\x43\x47\x7E\x7F\xF0\xF1 a", 60,
+                                                               600, 9))
+        all.push_back(t);
+    for_each_range(all, [&](const Form &f, const std::string &text, int from, int to) {
+        const byte *s = bytes(text);
+        for (const auto &[set, other] : pairs) {
+            int second = -1;
+            ASSERT_EQ(f.count_two(s, from, to, set, other, second), sc::scalar::count_in(s, from, to, set))
+                << from << ".." << to << " of " << text.size();
+            ASSERT_EQ(second, sc::scalar::count_in(s, from, to, other)) << from << ".." << to;
+        }
+    });
+}

@@ -5,6 +5,12 @@
 using namespace tagweft::model;
 using namespace tagweft::scan;
 
+namespace {
+// Each start marker counts +1 and each end marker -1.
+constexpr CountDifference starts_less_ends{start_markers_all, end_markers_all};
+static_assert(starts_less_ends.by_lookup, "a byte shuffle looks up every marker's step");
+} // namespace
+
 extern "C" int16_t TAGWEFT_CALL MarkerBalance(const unsigned char *strng, int16_t start, int16_t end)
 {
     // 0-based indices [start, end), ending early at the terminator; a
@@ -15,10 +21,9 @@ extern "C" int16_t TAGWEFT_CALL MarkerBalance(const unsigned char *strng, int16_
         return 0;
 
     // Codes are not paired: equal numbers of start and end markers balance
-    // unless the last marker of the stretch is a start marker.
-    int EndMarker = 0;
-    const int StartMarker = count_two(strng, s, n, start_markers_all, end_markers_all, EndMarker);
-    if (StartMarker != EndMarker)
+    // (StartMarker == EndMarker) unless the last marker of the stretch is a
+    // start marker.
+    if (count_difference(strng, s, n, starts_less_ends) != 0)
         return -1;
     const int last = find_last(strng, s, n, markers_all);
     return static_cast<int16_t>(last >= s && is_start_marker(strng[last]) ? -1 : 0);

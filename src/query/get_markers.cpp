@@ -6,9 +6,12 @@ using namespace tagweft::model;
 using namespace tagweft::scan;
 
 namespace {
-// The end markers that cancel the starts of the enclosing scan. Markers 3 and
-// 28 are left to the font scan.
+// The enclosing scan: each 29 or 31 cancels one start marker further back,
+// whatever its kind. Markers 3 and 28 are left to the font scan, which counts
+// them on the same pass.
 constexpr ByteSet cancelling_ends{"\35\37"}; // 29, 31
+constexpr CountedUnmatched enclosing{get_markers::delimits, cancelling_ends, kFontStart, kFontEnd};
+static_assert(enclosing.by_nibbles, "one lookup classifies the enclosing scan's bytes");
 constexpr ByteSet font_starts = ByteSet::of(kFontStart);
 constexpr ByteSet font_ends = ByteSet::of(kFontEnd);
 } // namespace
@@ -18,14 +21,20 @@ extern "C" int16_t TAGWEFT_CALL GetMarkers(const unsigned char *strng, int16_t s
 {
     const int n = prefix_length(strng, start);
 
-    // Enclosing scan: each 29 or 31 cancels one start marker further back,
-    // whatever its kind; the first start marker left over is reported.
-    const int i = find_last_unmatched(strng, 0, n, get_markers::delimits, cancelling_ends);
+    // The first start marker left over is reported; the font markers are
+    // counted over the bytes after it.
+    int font[2];
+    const int i = find_last_unmatched_counting(strng, 0, n, enclosing, font);
     const int text_type = i >= 0 ? strng[i] : 0;
 
-    // Font scan over the whole prefix.
-    int font_end = 0;
-    const int font_start = count_two(strng, 0, n, font_starts, font_ends, font_end);
+    // The font scan covers the whole prefix: the bytes up to the start marker
+    // found are counted apart.
+    int font_start = font[0], font_end = font[1];
+    if (i >= 0) {
+        int ends_before = 0;
+        font_start += count_two(strng, 0, i + 1, font_starts, font_ends, ends_before);
+        font_end += ends_before;
+    }
 
     *TextType = static_cast<int16_t>(text_type);
     *FontPos = static_cast<int16_t>(font_start > font_end ? font_start : 0);

@@ -17,6 +17,71 @@ struct OneByte {
     byte value;
     constexpr bool contains(byte b) const { return b == value; }
 };
+
+// The sets of find_last_unmatched_counting: the opens and closes of a
+// backward scan like find_last_unmatched's, and two byte values counted on
+// the way. roles[b] holds every role of byte b at once (a byte in both sets
+// opens, as the scan takes it). The vector forms with a byte shuffle find
+// the roles with two nibble tables, where those can tell every byte apart
+// (`by_nibbles`): low[b & 15] & high[b >> 4] is roles[b] for every byte below
+// 128 (bytes from 128 on look up 0). The roles then look up each byte's step,
+// -1 (0xFF) at an open and +1 at a close.
+struct CountedUnmatched {
+    static constexpr byte kOpens = 1, kCloses = 2, kFirst = 4, kSecond = 8;
+
+    constexpr CountedUnmatched(const ByteSet &opens_, const ByteSet &closes_, byte first, byte second)
+        : opens(opens_), closes(closes_), counted{first, second}
+    {
+        for (int b = 0; b < 256; ++b) {
+            const byte v = static_cast<byte>(b);
+            roles[b] = static_cast<byte>((opens.contains(v) ? kOpens : closes.contains(v) ? kCloses : 0) |
+                                         (v == first ? kFirst : 0) | (v == second ? kSecond : 0));
+            if (b < 128) {
+                low[b & 15] |= roles[b];
+                high[b >> 4] |= roles[b];
+            }
+        }
+        by_nibbles = true;
+        for (int b = 0; b < 256; ++b)
+            by_nibbles = by_nibbles && (b < 128 ? low[b & 15] & high[b >> 4] : 0) == roles[b];
+        for (int r = 0; r < 16; ++r)
+            steps[r] = r & kOpens ? byte{0xFF} : r & kCloses ? byte{1} : byte{0};
+    }
+
+    ByteSet opens, closes;
+    byte counted[2];
+    std::array<byte, 256> roles{};
+    std::array<byte, 16> low{}, high{}, steps{};
+    bool by_nibbles = false;
+};
+
+// The sets of count_difference: the members of `plus` count +1 and those of
+// `minus` -1 (a byte in both, 0). Where every member lies below 32 and byte
+// 16 is in neither set (`by_lookup`), a byte shuffle finds each byte's step
+// in two 16-entry tables: low[min(b, 16) & 15] + high[min(b, 32) & 15] is
+// the step of every byte b, bytes from 32 on looking up low[0] + high[0],
+// which are 0.
+struct CountDifference {
+    constexpr CountDifference(const ByteSet &plus_, const ByteSet &minus_) : plus(plus_), minus(minus_)
+    {
+        by_lookup = step_of(16) == 0;
+        for (int b = 32; b < 256; ++b)
+            by_lookup = by_lookup && step_of(static_cast<byte>(b)) == 0;
+        for (int b = 0; b < 256; ++b)
+            steps[b] = static_cast<std::int8_t>(step_of(static_cast<byte>(b)));
+        for (int l = 1; l < 16; ++l) {
+            high[l] = static_cast<byte>(step_of(static_cast<byte>(16 + l)));
+            low[l] = static_cast<byte>(step_of(static_cast<byte>(l)) - step_of(static_cast<byte>(16 + l)));
+        }
+    }
+
+    constexpr int step_of(byte b) const { return plus.contains(b) - minus.contains(b); }
+
+    ByteSet plus, minus;
+    std::array<std::int8_t, 256> steps{}; // step_of(b), byte by byte
+    std::array<byte, 16> low{}, high{};
+    bool by_lookup = false;
+};
 } // namespace tagweft::scan
 
 namespace tagweft::scan::scalar {
@@ -77,6 +142,15 @@ inline int find_last_byte(const byte *s, int from, int to, const OneByte &b) { r
 inline int count_byte(const byte *s, int from, int to, const OneByte &b) { return count_in(s, from, to, b); }
 inline int find_nth_byte(const byte *s, int from, int to, const OneByte &b, int n) { return find_nth(s, from, to, b, n); }
 
+// The members of d.plus in [from, to) less those of d.minus.
+inline int count_difference(const byte *s, int from, int to, const CountDifference &d)
+{
+    int n = 0;
+    for (int i = from; i < to; ++i)
+        n += d.steps[s[i]];
+    return n;
+}
+
 // Writes the non-members of [from, to) from `out` on (out <= from) and
 // returns the end of what it wrote.
 //
@@ -124,6 +198,41 @@ inline int find_last_unmatched(const byte *s, int from, int to, const ByteSet &o
         }
     }
     return from - 1;
+}
+
+// find_last_unmatched with `pending` closes carried in, adding to `counts`
+// the bytes equal to each counted value that it passes: those after the
+// index it returns.
+inline int find_last_unmatched_counting(const byte *s, int from, int to, const CountedUnmatched &u, int (&counts)[2],
+                                        int pending)
+{
+    // The counts are kept here, not in `counts`, which the compiler would
+    // otherwise have to store at every byte: the text's bytes may alias it.
+    int n0 = counts[0], n1 = counts[1];
+    int i = to - 1;
+    for (; i >= from; --i) {
+        const byte r = u.roles[s[i]];
+        if (r == 0)
+            continue;
+        if (r & CountedUnmatched::kOpens) {
+            if (pending == 0)
+                break;
+            --pending;
+        } else if (r & CountedUnmatched::kCloses) {
+            ++pending;
+        }
+        n0 += (r & CountedUnmatched::kFirst) != 0;
+        n1 += (r & CountedUnmatched::kSecond) != 0;
+    }
+    counts[0] = n0;
+    counts[1] = n1;
+    return i;
+}
+
+inline int find_last_unmatched_counting(const byte *s, int from, int to, const CountedUnmatched &u, int (&counts)[2])
+{
+    counts[0] = counts[1] = 0;
+    return find_last_unmatched_counting(s, from, to, u, counts, 0);
 }
 
 inline int find_first_depth_break(const byte *s, int from, int to, const DepthPairs &p, std::uint32_t barred,

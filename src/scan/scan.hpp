@@ -176,6 +176,21 @@ inline int find_last_pair(const byte *s, int from, int to, int a, byte pa, int b
     return TAGWEFT_SCAN(from, to, find_last_pair, s, from, to, a, pa, b, pb);
 }
 
+// find_last_unmatched on u.opens and u.closes, which also counts the bytes
+// equal to u.counted[0] and u.counted[1] that it passes, those after the
+// index it returns, in counts[0] and counts[1].
+inline int find_last_unmatched_counting(const byte *s, int from, int to, const CountedUnmatched &u, int (&counts)[2])
+{
+    return TAGWEFT_SCAN(from, to, find_last_unmatched_counting, s, from, to, u, counts);
+}
+
+// The number of members of d.plus in [from, to) less the number of members
+// of d.minus.
+inline int count_difference(const byte *s, int from, int to, const CountDifference &d)
+{
+    return TAGWEFT_SCAN(from, to, count_difference, s, from, to, d);
+}
+
 #undef TAGWEFT_SCAN
 #undef TAGWEFT_UNCHECKED_CALL
 

@@ -53,6 +53,8 @@ const Functions scalar_functions = {
     scalar::find_first_depth_break,
     scalar::find_depth_below,
     scalar::find_last_pair,
+    scalar::find_last_unmatched_counting,
+    scalar::count_difference,
 };
 
 const Functions &chosen()

@@ -360,50 +360,89 @@ int find_last(const byte *s, int from, int to, const Set &set)
 }
 
 // The members of each matcher's set in [from, to) (at least W bytes), in
-// one pass. Each matching lane subtracts -1 from its byte counter. Two sets
-// of counters per set take alternate registers, so that the additions do
-// not wait on one another, and are added up at least every 255 steps,
-// before any can overflow.
+// one pass. Each matching lane subtracts -1 from its byte counter. Four
+// registers make a step, taking two counters per set in turn, so that the
+// subtractions do not wait on one another; a counter gains at most 2 a step
+// and the counters are added up at least every 127 steps, before any can
+// overflow.
 template <class V, class M, class N>
 std::pair<int, int> count_pass(const byte *s, int from, int to, const M &m, const N &other)
 {
     constexpr int W = V::kWidth;
+    constexpr bool kTwo = !std::is_same_v<N, std::nullptr_t>;
     std::uint64_t total = 0, other_total = 0;
     int i = from;
-    while (i + 2 * W <= to) {
-        const int steps = (to - i) / (2 * W) < 255 ? (to - i) / (2 * W) : 255;
+    while (i + 4 * W <= to) {
+        const int steps = (to - i) / (4 * W) < 127 ? (to - i) / (4 * W) : 127;
         typename V::reg even = V::zero(), odd = V::zero(), other_even = V::zero(), other_odd = V::zero();
-        for (int k = 0; k < steps; ++k, i += 2 * W) {
-            const typename V::reg x = V::load(s + i), y = V::load(s + i + W);
-            even = V::sub(even, m.match(x));
-            odd = V::sub(odd, m.match(y));
-            if constexpr (!std::is_same_v<N, std::nullptr_t>) {
-                other_even = V::sub(other_even, other.match(x));
-                other_odd = V::sub(other_odd, other.match(y));
+        for (int k = 0; k < steps; ++k, i += 4 * W) {
+            const typename V::reg a = V::load(s + i), b = V::load(s + i + W), c = V::load(s + i + 2 * W),
+                                  d = V::load(s + i + 3 * W);
+            even = V::sub(even, V::add(m.match(a), m.match(c)));
+            odd = V::sub(odd, V::add(m.match(b), m.match(d)));
+            if constexpr (kTwo) {
+                other_even = V::sub(other_even, V::add(other.match(a), other.match(c)));
+                other_odd = V::sub(other_odd, V::add(other.match(b), other.match(d)));
             }
         }
         total += V::sum_bytes(even) + V::sum_bytes(odd);
-        if constexpr (!std::is_same_v<N, std::nullptr_t>)
+        if constexpr (kTwo)
             other_total += V::sum_bytes(other_even) + V::sum_bytes(other_odd);
     }
-    // The rest: a whole register, then the lanes of the last register not
+    // The rest: whole registers, then the lanes of the last register not
     // counted yet.
     auto count_at = [&](const auto &matcher, int at, std::uint32_t lanes) {
         return static_cast<std::uint64_t>(count_bits(matcher.bits(s + at) & lanes));
     };
-    const int left = to - i;
-    if (left >= W) {
+    for (; i + W <= to; i += W) {
         total += count_at(m, i, V::kAllLanes);
-        if constexpr (!std::is_same_v<N, std::nullptr_t>)
+        if constexpr (kTwo)
             other_total += count_at(other, i, V::kAllLanes);
-        i += W;
     }
     if (i < to) {
         total += count_at(m, to - W, lanes_from(W - (to - i)));
-        if constexpr (!std::is_same_v<N, std::nullptr_t>)
+        if constexpr (kTwo)
             other_total += count_at(other, to - W, lanes_from(W - (to - i)));
     }
     return {static_cast<int>(total), static_cast<int>(other_total)};
+}
+
+// A set that is an aligned block of 2^k values (k >= 2) less one of them,
+// such as the end markers 28, 29 and 31 of the block 28..31: b ^ hole takes
+// the block onto 0 .. 2^k - 1 and the hole onto 0, so the members are the
+// one range 1 .. 2^k - 1 of it. Three instructions a register where its two
+// ranges take five.
+template <class V>
+struct HoledBlockMatcher {
+    // Whether the set has that shape, and its hole.
+    static bool fits(const ByteRanges &r, int &hole)
+    {
+        if (r.count != 2 || r.complement)
+            return false;
+        const int lo = r.lo[0], size = r.lo[1] + r.span[1] - lo + 1;
+        hole = lo + r.span[0] + 1;
+        return size >= 4 && (size & (size - 1)) == 0 && lo % size == 0 && hole + 1 == r.lo[1];
+    }
+
+    HoledBlockMatcher(const ByteRanges &r, int hole_value)
+        : hole(V::set1(hole_value)), offset(V::set1(127)),
+          limit(V::set1(r.lo[1] + r.span[1] - r.lo[0] - 1 - 127))
+    {
+    }
+
+    typename V::reg match(typename V::reg v) const { return V::gt(limit, V::add(V::bit_xor(v, hole), offset)); }
+    std::uint32_t bits(const byte *p) const { return V::bits(match(V::load(p))); }
+
+    typename V::reg hole, offset, limit;
+};
+
+// with_matcher for the counts, with the holed block's matcher where it fits.
+template <class V, class F>
+auto with_count_matcher(const ByteSet &set, F &&f)
+{
+    if (int hole = 0; HoledBlockMatcher<V>::fits(set.ranges(), hole))
+        return f(HoledBlockMatcher<V>(set.ranges(), hole));
+    return with_matcher<V>(set, f);
 }
 
 template <class V, class Set>
@@ -422,8 +461,8 @@ int count_two(const byte *s, int from, int to, const ByteSet &set, const ByteSet
     constexpr int W = V::kWidth;
     if (to - from < W || !can_match<V>(set) || !can_match<V>(other))
         return scalar::count_two(s, from, to, set, other, other_count);
-    const auto [count, second] = with_matcher<V>(set, [&](const auto &m) {
-        return with_matcher<V>(other, [&](const auto &o) { return count_pass<V>(s, from, to, m, o); });
+    const auto [count, second] = with_count_matcher<V>(set, [&](const auto &m) {
+        return with_count_matcher<V>(other, [&](const auto &o) { return count_pass<V>(s, from, to, m, o); });
     });
     other_count = second;
     return count;
@@ -657,66 +696,84 @@ void replace_members(byte *s, int from, int to, const ByteSet &keep, byte value)
     });
 }
 
-// Scanning back from to - 1, every close raises the count of closes pending
-// and every open lowers it while it is above 0: the index of the first open
-// met with no close pending, or from - 1. Within a register the count at each
-// lane is the count carried in plus the sum of +1 for each close and -1 for
-// each open from that lane up; the open sought is the highest lane where that
-// first goes below 0. Registers that hold neither opens nor closes are
-// passed over at once.
-template <class V, class Open, class Close>
-int find_last_unmatched(const byte *s, int from, int to, const ByteSet &opens, const ByteSet &closes,
-                        const Open open, const Close close);
+// The sum of a register's lanes taken as signed bytes: the unsigned sum of
+// each plus 128, less 128 a lane.
+template <class V>
+int signed_sum(typename V::reg v)
+{
+    return static_cast<int>(V::sum_bytes(V::bit_xor(v, V::set1(0x80)))) - 128 * V::kWidth;
+}
 
+// Scanning back from to - 1, every close raises the count of closes pending
+// and every open lowers it while it is above 0: the open sought is the first
+// met with no close pending. Within a register the count at each lane is the
+// count carried in plus the steps, +1 for each close and -1 for each open,
+// summed from that lane up; the open sought is the highest lane where that
+// first goes below 0.
+//
+// The lane of that open in one register, given its steps, or -1 with
+// `pending` carried past the register. A register with few members is worked
+// through member by member, which costs less than the suffix sums. Inlined,
+// so that `pending`, which each register waits on, stays in a register.
+template <class V>
+[[gnu::always_inline]] inline int unmatched_lane(typename V::reg steps, int &pending)
+{
+    constexpr int W = V::kWidth;
+    const std::uint32_t open_bits = V::bits(steps); // a step of -1
+    const std::uint32_t members = ~V::bits(V::eq(steps, V::zero())) & V::kAllLanes;
+    if (members == 0)
+        return -1;
+    if (count_bits(members) <= kFewMembers) { // one by one, from the highest
+        for (std::uint32_t left = members; left != 0;) {
+            const int j = highest_bit(left);
+            left &= ~(std::uint32_t{1} << j);
+            if ((open_bits >> j) & 1) {
+                if (pending == 0)
+                    return j;
+                --pending;
+            } else {
+                ++pending;
+            }
+        }
+        return -1;
+    }
+    // The sums lie in -W..W, so with W or more pending no lane goes below 0.
+    const typename V::reg sums = V::suffix_sums(steps);
+    if (pending < W)
+        if (const std::uint32_t below = V::bits(V::gt(V::set1(-pending), sums)))
+            return highest_bit(below);
+    pending += V::first_lane(sums);
+    return -1;
+}
+
+// The steps of each lane from matching the two sets: a match is -1, so
+// open - close is -1 at an open and +1 at a close.
+template <class V, class Open, class Close>
+struct MatchedUnmatchedSteps {
+    typename V::reg operator()(typename V::reg v) const { return V::sub(open.match(v), close.match(v)); }
+    Open open;
+    Close close;
+};
+
+// The index of the first open met with no close pending, or from - 1.
 template <class V>
 int find_last_unmatched(const byte *s, int from, int to, const ByteSet &opens, const ByteSet &closes)
 {
+    constexpr int W = V::kWidth;
     if (!can_match<V>(opens) || !can_match<V>(closes))
         return scalar::find_last_unmatched(s, from, to, opens, closes);
     return with_matcher<V>(opens, [&](const auto &open) {
         return with_matcher<V>(closes, [&](const auto &close) {
-            return find_last_unmatched<V>(s, from, to, opens, closes, open, close);
+            const MatchedUnmatchedSteps<V, std::decay_t<decltype(open)>, std::decay_t<decltype(close)>> steps_of{
+                open, close};
+            int pending = 0;
+            int i = to;
+            for (; i - W >= from; i -= W)
+                if (const int lane = unmatched_lane<V>(steps_of(V::load(s + i - W)), pending); lane >= 0)
+                    return i - W + lane;
+            return scalar::find_last_unmatched(s, from, i, opens, closes, pending);
         });
     });
-}
-
-template <class V, class Open, class Close>
-int find_last_unmatched(const byte *s, int from, int to, const ByteSet &opens, const ByteSet &closes,
-                        const Open open, const Close close)
-{
-    constexpr int W = V::kWidth;
-    int pending = 0;
-    int i = to;
-    for (; i - W >= from; i -= W) {
-        const typename V::reg v = V::load(s + i - W);
-        const typename V::reg o = open.match(v), c = close.match(v);
-        const std::uint32_t open_bits = V::bits(o), members = open_bits | V::bits(c);
-        if (members == 0)
-            continue;
-        if (count_bits(members) <= kFewMembers) { // one by one, from the highest
-            for (std::uint32_t left = members; left != 0;) {
-                const int j = highest_bit(left);
-                left &= ~(std::uint32_t{1} << j);
-                if ((open_bits >> j) & 1) {
-                    if (pending == 0)
-                        return i - W + j;
-                    --pending;
-                } else {
-                    ++pending;
-                }
-            }
-            continue;
-        }
-        // A match is -1, so c - o is minus each lane's step, and the suffix
-        // sums are minus the steps summed: pending + steps < 0 where they
-        // exceed pending. They lie in -W..W.
-        const typename V::reg sums = V::suffix_sums(V::sub(c, o));
-        if (pending < W)
-            if (const std::uint32_t below = V::bits(V::gt(sums, V::set1(pending))))
-                return i - W + highest_bit(below);
-        pending -= V::first_lane(sums);
-    }
-    return scalar::find_last_unmatched(s, from, i, opens, closes, pending);
 }
 
 // A barred byte's roles: it steps and opens a pairing of its own, bit 3.
@@ -974,6 +1031,177 @@ int find_last_pair(const byte *s, int from, int to, int a, byte pa, int b, byte 
     return scalar::find_last_pair(s, from, k, a, pa, b, pb);
 }
 
+// The steps of each lane looked up (with a byte shuffle, when a
+// CountedUnmatched's tables tell every byte apart): each byte's roles in the
+// nibble tables, then the roles' step.
+template <class V>
+struct LookedUpUnmatchedSteps {
+    explicit LookedUpUnmatchedSteps(const CountedUnmatched &u)
+        : low(table(u.low)), high(table(u.high)), steps(table(u.steps))
+    {
+    }
+    static typename V::reg table(const std::array<byte, 16> &t)
+    {
+        return V::table16(reinterpret_cast<const std::int8_t *>(t.data()));
+    }
+    typename V::reg operator()(typename V::reg v) const
+    {
+        const typename V::reg nibble = V::bit_and(V::shift_right_4(v), V::set1(0x0F));
+        return V::lookup(steps, V::bit_and(V::lookup(low, v), V::lookup(high, nibble)));
+    }
+    typename V::reg low, high, steps;
+};
+
+// find_last_unmatched, counting on the way the bytes equal to u.counted[0]
+// and u.counted[1] in (result, to). Two registers make a block. Most blocks
+// need no lane-by-lane work: the open sought can lie in a block only if it
+// has two opens or more, or one with no close above it. Elsewhere only the
+// steps are added up, to give the closes pending when a block does need the
+// work. A block moves each lane's byte counters by at most 2, so they are
+// added up at least every 63 blocks, before any can overflow as a signed byte.
+template <class V, class Steps>
+int find_last_unmatched_counting(const byte *s, int from, int to, const CountedUnmatched &u, int (&counts)[2],
+                                 const Steps steps_of)
+{
+    constexpr int W = V::kWidth;
+    const typename V::reg first = V::set1(u.counted[0]), second = V::set1(u.counted[1]);
+    int pending = 0, n0 = 0, n1 = 0;
+    int i = to;
+    while (i - 2 * W >= from) {
+        const int blocks = (i - from) / (2 * W) < 63 ? (i - from) / (2 * W) : 63;
+        typename V::reg steps_sum = V::zero(), count0 = V::zero(), count1 = V::zero();
+        bool stepped = false; // whether steps_sum holds any block's steps
+        auto add_up_steps = [&] {
+            if (stepped)
+                pending += signed_sum<V>(steps_sum);
+            steps_sum = V::zero();
+            stepped = false;
+        };
+        auto add_up_counts = [&] {
+            n0 += static_cast<int>(V::sum_bytes(count0));
+            n1 += static_cast<int>(V::sum_bytes(count1));
+        };
+        for (int k = 0; k < blocks; ++k, i -= 2 * W) {
+            const typename V::reg low = V::load(s + i - 2 * W), high = V::load(s + i - W);
+            const typename V::reg low_steps = steps_of(low), high_steps = steps_of(high);
+            const std::uint64_t opens = V::bits(low_steps) | std::uint64_t{V::bits(high_steps)} << W;
+            const std::uint64_t closes = V::bits(V::gt(low_steps, V::zero())) |
+                                         std::uint64_t{V::bits(V::gt(high_steps, V::zero()))} << W;
+            if (((opens & (opens - 1)) != 0) | (closes < opens)) {
+                add_up_steps();
+                int lane = unmatched_lane<V>(high_steps, pending);
+                int at = i - W + lane;
+                if (lane < 0) {
+                    lane = unmatched_lane<V>(low_steps, pending);
+                    at = i - 2 * W + lane;
+                }
+                if (lane >= 0) {
+                    add_up_counts();
+                    counts[0] = n0;
+                    counts[1] = n1;
+                    for (int j = at + 1; j < i; ++j) {
+                        counts[0] += s[j] == u.counted[0];
+                        counts[1] += s[j] == u.counted[1];
+                    }
+                    return at;
+                }
+            } else {
+                steps_sum = V::add(steps_sum, V::add(low_steps, high_steps));
+                stepped = true;
+            }
+            count0 = V::sub(count0, V::add(V::eq(low, first), V::eq(high, first)));
+            count1 = V::sub(count1, V::add(V::eq(low, second), V::eq(high, second)));
+        }
+        add_up_steps();
+        add_up_counts();
+    }
+    counts[0] = n0;
+    counts[1] = n1;
+    return scalar::find_last_unmatched_counting(s, from, i, u, counts, pending);
+}
+
+template <class V>
+int find_last_unmatched_counting(const byte *s, int from, int to, const CountedUnmatched &u, int (&counts)[2])
+{
+    if constexpr (V::kHasShuffle)
+        if (u.by_nibbles)
+            return find_last_unmatched_counting<V>(s, from, to, u, counts, LookedUpUnmatchedSteps<V>(u));
+    if (!can_match<V>(u.opens) || !can_match<V>(u.closes))
+        return scalar::find_last_unmatched_counting(s, from, to, u, counts);
+    return with_matcher<V>(u.opens, [&](const auto &open) {
+        return with_matcher<V>(u.closes, [&](const auto &close) {
+            return find_last_unmatched_counting<V>(
+                s, from, to, u, counts,
+                MatchedUnmatchedSteps<V, std::decay_t<decltype(open)>, std::decay_t<decltype(close)>>{open, close});
+        });
+    });
+}
+
+// Each lane's step in count_difference, looked up in the two tables of a
+// CountDifference (with a byte shuffle, where its sets allow) ...
+template <class V>
+struct LookedUpDifference {
+    explicit LookedUpDifference(const CountDifference &d)
+        : low(V::table16(reinterpret_cast<const std::int8_t *>(d.low.data()))),
+          high(V::table16(reinterpret_cast<const std::int8_t *>(d.high.data())))
+    {
+    }
+    typename V::reg operator()(typename V::reg v) const
+    {
+        return V::add(V::lookup(low, V::min_u8(v, sixteen)), V::lookup(high, V::min_u8(v, thirty_two)));
+    }
+    typename V::reg low, high, sixteen = V::set1(16), thirty_two = V::set1(32);
+};
+
+// ... or matched: a match is -1, so minus - plus is each lane's step.
+template <class V, class Plus, class Minus>
+struct MatchedDifference {
+    typename V::reg operator()(typename V::reg v) const { return V::sub(minus.match(v), plus.match(v)); }
+    Plus plus;
+    Minus minus;
+};
+
+// The members of d.plus in [from, to) (at least W bytes) less those of
+// d.minus. Four registers make a step; two signed byte counters take two
+// each, so a counter moves at most 2 a step, and they are added up at least
+// every 63 steps, before any can overflow.
+template <class V, class Steps>
+int count_difference(const byte *s, int from, int to, const CountDifference &d, const Steps steps_of)
+{
+    constexpr int W = V::kWidth;
+    int total = 0;
+    int i = from;
+    while (i + 4 * W <= to) {
+        const int steps = (to - i) / (4 * W) < 63 ? (to - i) / (4 * W) : 63;
+        typename V::reg even = V::zero(), odd = V::zero();
+        for (int k = 0; k < steps; ++k, i += 4 * W) {
+            even = V::add(even, V::add(steps_of(V::load(s + i)), steps_of(V::load(s + i + 2 * W))));
+            odd = V::add(odd, V::add(steps_of(V::load(s + i + W)), steps_of(V::load(s + i + 3 * W))));
+        }
+        total += signed_sum<V>(even) + signed_sum<V>(odd);
+    }
+    for (; i + W <= to; i += W)
+        total += signed_sum<V>(steps_of(V::load(s + i)));
+    return total + scalar::count_difference(s, i, to, d);
+}
+
+template <class V>
+int count_difference(const byte *s, int from, int to, const CountDifference &d)
+{
+    if constexpr (V::kHasShuffle)
+        if (d.by_lookup)
+            return count_difference<V>(s, from, to, d, LookedUpDifference<V>(d));
+    if (!can_match<V>(d.plus) || !can_match<V>(d.minus))
+        return scalar::count_difference(s, from, to, d);
+    return with_count_matcher<V>(d.plus, [&](const auto &plus) {
+        return with_count_matcher<V>(d.minus, [&](const auto &minus) {
+            return count_difference<V>(
+                s, from, to, d,
+                MatchedDifference<V, std::decay_t<decltype(plus)>, std::decay_t<decltype(minus)>>{plus, minus});
+        });
+    });
+}
+
 } // namespace
 } // namespace tagweft::scan::vector::kernel
 
@@ -997,4 +1225,6 @@ int find_last_pair(const byte *s, int from, int to, int a, byte pa, int b, byte 
         kernel::find_first_depth_break<V>,                                                              \
         kernel::find_depth_below<V>,                                                                    \
         kernel::find_last_pair<V>,                                                                      \
+        kernel::find_last_unmatched_counting<V>,                                                        \
+        kernel::count_difference<V>,                                                                    \
     };

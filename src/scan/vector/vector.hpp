@@ -34,6 +34,9 @@ struct Functions {
                                   int (&depth)[DepthPairs::kCount]);
     int (*find_depth_below)(const byte *s, int from, int to, byte open, byte close, int &depth);
     int (*find_last_pair)(const byte *s, int from, int to, int a, byte pa, int b, byte pb);
+    int (*find_last_unmatched_counting)(const byte *s, int from, int to, const CountedUnmatched &u,
+                                        int (&counts)[2]);
+    int (*count_difference)(const byte *s, int from, int to, const CountDifference &d);
 };
 
 // The implementation in use.
