@@ -53,6 +53,7 @@ const Functions scalar_functions = {
     scalar::find_first_depth_break,
     scalar::find_depth_below,
     scalar::find_last_pair,
+    scalar::find_first_keyed,
 };
 
 const Functions &chosen()

@@ -34,6 +34,7 @@ struct Functions {
                                   int (&depth)[DepthPairs::kCount]);
     int (*find_depth_below)(const byte *s, int from, int to, byte open, byte close, int &depth);
     int (*find_last_pair)(const byte *s, int from, int to, int a, byte pa, int b, byte pb);
+    int (*find_first_keyed)(const byte *s, int from, int to, const NibbleKeyed &set);
 };
 
 // The implementation in use.
