@@ -4,15 +4,18 @@
 // inputs, which it reads alike, stands for all of them. The benchmark runs once
 // with the scanning implementation the library chooses (or the one
 // TAGWEFT_SCAN names) and once more in a child process forced to the
-// byte-by-byte one. Its summary gives every time as a multiple of its
-// yardstick beside the bound it is held to, the chosen implementation
-// against the byte-by-byte one, and marks with '!' what lies outside.
+// byte-by-byte one, with the same arguments. Its summary gives every time as
+// a multiple of its yardstick beside the bound it is held to, the chosen
+// implementation against the byte-by-byte one (each process's times taken
+// to yardsticks of its own, see SummaryReporter), and marks with '!' what
+// lies outside.
 //
 // Each time is the least of the repetitions run (--benchmark_repetitions),
 // the one least disturbed by other work on the machine. A benchmark, not a
 // test: it never fails on times.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -128,6 +131,9 @@ struct Export {
     const char *name;
     Call call;
     double typical_bound; // on typical topic text; 0: only the bound for any input
+    // Whether its time stays the same however long the text: it reads a
+    // byte or two, or no text at all.
+    bool fixed_time = false;
 };
 
 constexpr double kAnyInputBound = 25;
@@ -164,7 +170,7 @@ const std::vector<Export> &exports()
         {"ValidateFont", validate_at_caret<ValidateFont>, 0},
         {"ValidateIndent", validate_at_caret<ValidateIndent>, 0},
         {"AnyMarker", [](Case &c) { sink = AnyMarker(c.text(), 1, static_cast<int16_t>(c.length + 1)); }, 4},
-        {"IsWordDelimiter", [](Case &c) { sink = IsWordDelimiter(c.text()); }, 0},
+        {"IsWordDelimiter", [](Case &c) { sink = IsWordDelimiter(c.text()); }, 0, true},
         {"RemoveMarkers", // rewrites its input: measured by run_rewriting
          [](Case &c) { sink = RemoveMarkers(c.text()); },
          8},
@@ -196,7 +202,7 @@ const std::vector<Export> &exports()
              char stamp[11];
              sink = GetFileTS(".", stamp);
          },
-         0},
+         0, true},
         {"CInstrExtAsc", [](Case &c) { sink = CInstrExtAsc(1, c.text()); }, 4},
         {"FindMatchingBrace", [](Case &c) { sink = FindMatchingBrace(c.text(), 1); }, 4},
         {"GetParseStatus",
@@ -333,11 +339,15 @@ private:
 };
 
 // The times of the byte-by-byte implementation, from a child process run
-// with the same arguments and TAGWEFT_SCAN=scalar.
+// with the same arguments (so the same filter, repetitions and minimum
+// times) and TAGWEFT_SCAN=scalar; only an output file, which the child
+// would overwrite, is left to the parent.
 Times scalar_times(const std::vector<std::string> &args)
 {
     std::string command = "TAGWEFT_SCAN=scalar TAGWEFT_BENCH_TIMES_ONLY=1";
     for (const std::string &a : args) {
+        if (a.rfind("--benchmark_out", 0) == 0)
+            continue;
         command += " '";
         for (char ch : a)
             command += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
@@ -400,15 +410,33 @@ public:
         std::printf("\n(each ratio taken to the least of these, %.0f ns)\n", strlen_time(ns_));
 
         int slower = 0;
-        // Each as a multiple of strlen in its own process, so that a change
-        // in the machine's speed between the two runs cancels out.
+        // Each time as a multiple of a yardstick measured in its own
+        // process, so that a change in the machine's speed between the two
+        // processes cancels out: a call of WEP for the exports whose time
+        // does not grow with the text, strlen for the others. strlen's
+        // yardstick here is its median time over the inputs, measured at
+        // intervals all through the run: one strlen run that happened to
+        // be quick or slow moves it little, where it would move the least.
+        // A call whose time does not grow with the text does the same work
+        // on every input, and its time on each is taken as its least over
+        // them all, as strlen's is in the bounds: a few nanoseconds, which
+        // on one input or another come out a nanosecond longer for reasons
+        // that have nothing to do with the call (where its data happen to
+        // lie in that process).
+        int missing = 0;
+        for (const auto &entry : ns_)
+            missing += scalar_.count(entry.first) == 0;
         std::printf("\nChosen implementation's time over the byte-by-byte one's, each taken as a multiple of\n"
-                    "strlen in its own run ('!' above 1.10)\n");
+                    "strlen's median over the inputs in its own run, or of WEP's for IsWordDelimiter and\n"
+                    "GetFileTS ('!' above 1.10)\n");
+        if (missing > 0)
+            std::printf("(the byte-by-byte run gave no time for %d of the benchmarks run here)\n", missing);
         header();
         for (const Export &e : exports()) {
             std::printf("%-18s", e.name);
             for (const Input &input : inputs()) {
-                const double r = ratio(ns_, e.name, input.name) / ratio(scalar_, e.name, input.name);
+                const double r = (compared_time(ns_, e, input) / yardstick(ns_, e)) /
+                                 (compared_time(scalar_, e, input) / yardstick(scalar_, e));
                 if (std::isnan(r)) {
                     std::printf(" %11s", "-");
                     continue;
@@ -473,6 +501,33 @@ private:
     static double ratio(const Times &times, const std::string &name, const std::string &input)
     {
         return time(times, name, input) / strlen_time(times);
+    }
+
+    // An export's time on an input in the two implementations' comparison.
+    static double compared_time(const Times &times, const Export &e, const Input &input)
+    {
+        if (!e.fixed_time)
+            return time(times, e.name, input.name);
+        double least = NAN;
+        for (const Input &i : inputs())
+            least = std::fmin(least, time(times, e.name, i.name));
+        return least;
+    }
+
+    // The yardstick of the two implementations' comparison.
+    static double yardstick(const Times &times, const Export &e)
+    {
+        if (e.fixed_time)
+            return time(times, "WEP", "tiny0");
+        std::vector<double> all;
+        for (const Input &input : inputs())
+            if (const double t = time(times, "strlen", input.name); !std::isnan(t))
+                all.push_back(t);
+        if (all.empty())
+            return NAN;
+        std::sort(all.begin(), all.end());
+        const std::size_t half = all.size() / 2;
+        return all.size() % 2 == 1 ? all[half] : (all[half - 1] + all[half]) / 2;
     }
 
     static double strlen_time(const Times &times)
