@@ -21,6 +21,9 @@ int refusal(const Action &action, byte b) { return action.code != 0 ? action.cod
 // long the text is.
 int check_selected_text(const Scan &check, const byte *sel)
 {
+    // A caret's selected text is empty: no call to measure it.
+    if (*sel == kTerminator)
+        return 0;
     for (;;) {
         const int len = prefix_length(sel, kMaxLength);
         const int i = find_first(sel, 0, len, check.acts_on());
