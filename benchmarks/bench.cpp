@@ -460,8 +460,8 @@ public:
             std::printf("\n");
         }
 
-        std::printf("\nTiny texts: time as a multiple of a call of WEP (%.1f ns); bound %.0f up to %zu bytes\n",
-                    time(ns_, "WEP", "tiny0"), kTinyBound, kTinyHeld);
+        std::printf("\nTiny texts: time as a multiple of a call of WEP (%.1f ns, its median beside them); bound %.0f up to %zu bytes\n",
+                    wep_time(ns_), kTinyBound, kTinyHeld);
         std::printf("%-18s", "export");
         for (std::size_t size : kTinySizes)
             std::printf(" %8zu B", size);
@@ -470,7 +470,7 @@ public:
             std::printf("%-18s", e.name);
             const bool held = std::strcmp(e.name, "GetFileTS") != 0;
             for (std::size_t size : kTinySizes) {
-                const double r = time(ns_, e.name, tiny_name(size)) / time(ns_, "WEP", "tiny0");
+                const double r = time(ns_, e.name, tiny_name(size)) / wep_time(ns_);
                 if (std::isnan(r)) {
                     std::printf(" %10s", "-");
                     continue;
@@ -518,13 +518,31 @@ private:
     static double yardstick(const Times &times, const Export &e)
     {
         if (e.fixed_time)
-            return time(times, "WEP", "tiny0");
+            return wep_time(times);
         std::vector<double> all;
         for (const Input &input : inputs())
             if (const double t = time(times, "strlen", input.name); !std::isnan(t))
                 all.push_back(t);
         if (all.empty())
             return NAN;
+        return median(all);
+    }
+
+    // WEP's median time over its runs beside the tiny texts (it reads none
+    // of them). The same few nanoseconds come out one or two tenths longer
+    // in some runs than in others, by where the run's data happen to lie;
+    // the median stands for the call as a host would see it.
+    static double wep_time(const Times &times)
+    {
+        std::vector<double> all;
+        for (std::size_t size : kTinySizes)
+            if (const double t = time(times, "WEP", tiny_name(size)); !std::isnan(t))
+                all.push_back(t);
+        return all.empty() ? NAN : median(all);
+    }
+
+    static double median(std::vector<double> all)
+    {
         std::sort(all.begin(), all.end());
         const std::size_t half = all.size() / 2;
         return all.size() % 2 == 1 ? all[half] : (all[half - 1] + all[half]) / 2;
@@ -579,12 +597,13 @@ int main(int argc, char **argv)
         }
     }
     // WEP through the same harness as the exports, so that the harness's own
-    // cost is in both times.
+    // cost is in both times, once beside each tiny text.
     static const Call wep = [](Case &) { sink = WEP(1); };
-    min_time(benchmark::RegisterBenchmark("WEP/tiny0", run_export, wep, inputs()[0], std::size_t{0}), 0.05);
     // On tiny texts the clock would cost more than the call: the rewriting
     // calls are timed there together with copying their few bytes back.
-    for (std::size_t size : kTinySizes)
+    for (std::size_t size : kTinySizes) {
+        min_time(benchmark::RegisterBenchmark(("WEP/" + tiny_name(size)).c_str(), run_export, wep, inputs()[0], size),
+                 0.05);
         for (const Export &e : exports()) {
             const Call call = copies_back(e.name) ? Call([&e](Case &c) {
                 e.call(c);
@@ -595,6 +614,7 @@ int main(int argc, char **argv)
                                                   call, inputs()[0], size),
                      0.02);
         }
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
