@@ -777,26 +777,27 @@ struct KeyedMatcher {
     explicit KeyedMatcher(const NibbleKeyed &set) : count(set.count())
     {
         if constexpr (V::kHasShuffle)
-            table = V::table16(reinterpret_cast<const std::int8_t *>(set.by_nibble().data()));
+            held[0] = V::table16(reinterpret_cast<const std::int8_t *>(set.by_nibble().data()));
         else
             for (int k = 0; k < count; ++k)
-                value[k] = V::set1(set.value(k));
+                held[k] = V::set1(set.value(k));
     }
 
     typename V::reg match(typename V::reg v) const
     {
         if constexpr (V::kHasShuffle) {
-            return V::eq(V::lookup(table, v), v);
+            return V::eq(V::lookup(held[0], v), v);
         } else {
             typename V::reg m = V::zero();
             for (int k = 0; k < count; ++k)
-                m = V::bit_or(m, V::eq(v, value[k]));
+                m = V::bit_or(m, V::eq(v, held[k]));
             return m;
         }
     }
 
     int count;
-    typename V::reg table{}, value[16]{};
+    // The table, or each member in every lane; only those are set.
+    typename V::reg held[V::kHasShuffle ? 1 : 16];
 };
 
 // The index of the first byte in [from, to) (at least W bytes) that m
