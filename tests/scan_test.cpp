@@ -395,3 +395,24 @@ TEST(ScanForms, KeyedSetsHoldTheirMembersOnly)
     for (int b = 0; b < 256; ++b)
         EXPECT_EQ(some.contains(static_cast<byte>(b)), b == '{') << b;
 }
+
+// Depth scans over pairs whose bytes share a low nibble or lie above 127,
+// which the vector forms cannot search for by nibble, against the
+// byte-by-byte form.
+TEST(ScanForms, DepthScansOfOtherPairsAgree)
+{
+    const std::pair<byte, byte> kPairs[] = {{'[', '{'}, {0x81, 0x82}, {'(', 0xA9}};
+    std::vector<std::string> all = texts();
+    for (const std::string &t : tagweft::test::sprinkled_texts("ab ", "[{\x81\x82(\xA9", 30, 0, 400, 17))
+        all.push_back(t);
+    for_each_range(all, [&](const Form &f, const std::string &text, int from, int to) {
+        for (const auto &[open, close] : kPairs)
+            for (int start : {0, 1, 40}) {
+                int got = start, want = start;
+                ASSERT_EQ(f.find_depth_below(bytes(text), from, to, open, close, got),
+                          sc::scalar::find_depth_below(bytes(text), from, to, open, close, want))
+                    << from << ".." << to;
+                ASSERT_EQ(got, want);
+            }
+    });
+}
