@@ -410,33 +410,32 @@ public:
         std::printf("\n(each ratio taken to the least of these, %.0f ns)\n", strlen_time(ns_));
 
         int slower = 0;
-        // Each time as a multiple of a yardstick measured in its own
-        // process, so that a change in the machine's speed between the two
-        // processes cancels out: a call of WEP for the exports whose time
-        // does not grow with the text, strlen for the others. strlen's
-        // yardstick here is its median time over the inputs, measured at
-        // intervals all through the run: one strlen run that happened to
-        // be quick or slow moves it little, where it would move the least.
-        // A call whose time does not grow with the text does the same work
-        // on every input, and its time on each is taken as its least over
-        // them all, as strlen's is in the bounds: a few nanoseconds, which
-        // on one input or another come out a nanosecond longer for reasons
-        // that have nothing to do with the call (where its data happen to
-        // lie in that process).
+        // Each time as a multiple of strlen's median time over the inputs in
+        // its own process, so that a change in the machine's speed between
+        // the two processes cancels out. The median, of runs spread all
+        // through the process, moves little with one strlen run that
+        // happened to be quick or slow, where the least would move with it.
+        // A call whose time does not grow with the text (IsWordDelimiter,
+        // GetFileTS) does the same work on every input and tiny text: its
+        // time is its least over them all, as strlen's is in the bounds. A
+        // call of a few nanoseconds comes out a tenth or two longer in some
+        // runs than in others, by where the run's data happen to lie; so
+        // does WEP, which therefore cannot stand for the machine's speed
+        // across two processes either.
         int missing = 0;
         for (const auto &entry : ns_)
             missing += scalar_.count(entry.first) == 0;
         std::printf("\nChosen implementation's time over the byte-by-byte one's, each taken as a multiple of\n"
-                    "strlen's median over the inputs in its own run, or of WEP's for IsWordDelimiter and\n"
-                    "GetFileTS ('!' above 1.10)\n");
+                    "strlen's median over the inputs in its own run; for IsWordDelimiter and GetFileTS, their\n"
+                    "least time over the inputs and tiny texts ('!' above 1.10)\n");
         if (missing > 0)
             std::printf("(the byte-by-byte run gave no time for %d of the benchmarks run here)\n", missing);
         header();
         for (const Export &e : exports()) {
             std::printf("%-18s", e.name);
             for (const Input &input : inputs()) {
-                const double r = (compared_time(ns_, e, input) / yardstick(ns_, e)) /
-                                 (compared_time(scalar_, e, input) / yardstick(scalar_, e));
+                const double r = (compared_time(ns_, e, input) / yardstick(ns_)) /
+                                 (compared_time(scalar_, e, input) / yardstick(scalar_));
                 if (std::isnan(r)) {
                     std::printf(" %11s", "-");
                     continue;
@@ -511,14 +510,14 @@ private:
         double least = NAN;
         for (const Input &i : inputs())
             least = std::fmin(least, time(times, e.name, i.name));
+        for (std::size_t size : kTinySizes)
+            least = std::fmin(least, time(times, e.name, tiny_name(size)));
         return least;
     }
 
     // The yardstick of the two implementations' comparison.
-    static double yardstick(const Times &times, const Export &e)
+    static double yardstick(const Times &times)
     {
-        if (e.fixed_time)
-            return wep_time(times);
         std::vector<double> all;
         for (const Input &input : inputs())
             if (const double t = time(times, "strlen", input.name); !std::isnan(t))
