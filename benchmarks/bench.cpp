@@ -4,15 +4,18 @@
 // inputs, which it reads alike, stands for all of them. The benchmark runs once
 // with the scanning implementation the library chooses (or the one
 // TAGWEFT_SCAN names) and once more in a child process forced to the
-// byte-by-byte one. Its summary gives every time as a multiple of its
-// yardstick beside the bound it is held to, the chosen implementation
-// against the byte-by-byte one, and marks with '!' what lies outside.
+// byte-by-byte one, with the same arguments. Its summary gives every time as
+// a multiple of its yardstick beside the bound it is held to, the chosen
+// implementation against the byte-by-byte one (each process's times taken
+// to yardsticks of its own, see SummaryReporter), and marks with '!' what
+// lies outside.
 //
 // Each time is the least of the repetitions run (--benchmark_repetitions),
 // the one least disturbed by other work on the machine. A benchmark, not a
 // test: it never fails on times.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -128,6 +131,9 @@ struct Export {
     const char *name;
     Call call;
     double typical_bound; // on typical topic text; 0: only the bound for any input
+    // Whether its time stays the same however long the text: it reads a
+    // byte or two, or no text at all.
+    bool fixed_time = false;
 };
 
 constexpr double kAnyInputBound = 25;
@@ -164,7 +170,7 @@ const std::vector<Export> &exports()
         {"ValidateFont", validate_at_caret<ValidateFont>, 0},
         {"ValidateIndent", validate_at_caret<ValidateIndent>, 0},
         {"AnyMarker", [](Case &c) { sink = AnyMarker(c.text(), 1, static_cast<int16_t>(c.length + 1)); }, 4},
-        {"IsWordDelimiter", [](Case &c) { sink = IsWordDelimiter(c.text()); }, 0},
+        {"IsWordDelimiter", [](Case &c) { sink = IsWordDelimiter(c.text()); }, 0, true},
         {"RemoveMarkers", // rewrites its input: measured by run_rewriting
          [](Case &c) { sink = RemoveMarkers(c.text()); },
          8},
@@ -196,7 +202,7 @@ const std::vector<Export> &exports()
              char stamp[11];
              sink = GetFileTS(".", stamp);
          },
-         0},
+         0, true},
         {"CInstrExtAsc", [](Case &c) { sink = CInstrExtAsc(1, c.text()); }, 4},
         {"FindMatchingBrace", [](Case &c) { sink = FindMatchingBrace(c.text(), 1); }, 4},
         {"GetParseStatus",
@@ -333,11 +339,15 @@ private:
 };
 
 // The times of the byte-by-byte implementation, from a child process run
-// with the same arguments and TAGWEFT_SCAN=scalar.
+// with the same arguments (so the same filter, repetitions and minimum
+// times) and TAGWEFT_SCAN=scalar; only an output file, which the child
+// would overwrite, is left to the parent.
 Times scalar_times(const std::vector<std::string> &args)
 {
     std::string command = "TAGWEFT_SCAN=scalar TAGWEFT_BENCH_TIMES_ONLY=1";
     for (const std::string &a : args) {
+        if (a.rfind("--benchmark_out", 0) == 0)
+            continue;
         command += " '";
         for (char ch : a)
             command += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
@@ -400,15 +410,32 @@ public:
         std::printf("\n(each ratio taken to the least of these, %.0f ns)\n", strlen_time(ns_));
 
         int slower = 0;
-        // Each as a multiple of strlen in its own process, so that a change
-        // in the machine's speed between the two runs cancels out.
+        // Each time as a multiple of strlen's median time over the inputs in
+        // its own process, so that a change in the machine's speed between
+        // the two processes cancels out. The median, of runs spread all
+        // through the process, moves little with one strlen run that
+        // happened to be quick or slow, where the least would move with it.
+        // A call whose time does not grow with the text (IsWordDelimiter,
+        // GetFileTS) does the same work on every input and tiny text: its
+        // time is its least over them all, as strlen's is in the bounds. A
+        // call of a few nanoseconds comes out a tenth or two longer in some
+        // runs than in others, by where the run's data happen to lie; so
+        // does WEP, which therefore cannot stand for the machine's speed
+        // across two processes either.
+        int missing = 0;
+        for (const auto &entry : ns_)
+            missing += scalar_.count(entry.first) == 0;
         std::printf("\nChosen implementation's time over the byte-by-byte one's, each taken as a multiple of\n"
-                    "strlen in its own run ('!' above 1.10)\n");
+                    "strlen's median over the inputs in its own run; for IsWordDelimiter and GetFileTS, their\n"
+                    "least time over the inputs and tiny texts ('!' above 1.10)\n");
+        if (missing > 0)
+            std::printf("(the byte-by-byte run gave no time for %d of the benchmarks run here)\n", missing);
         header();
         for (const Export &e : exports()) {
             std::printf("%-18s", e.name);
             for (const Input &input : inputs()) {
-                const double r = ratio(ns_, e.name, input.name) / ratio(scalar_, e.name, input.name);
+                const double r = (compared_time(ns_, e, input) / yardstick(ns_)) /
+                                 (compared_time(scalar_, e, input) / yardstick(scalar_));
                 if (std::isnan(r)) {
                     std::printf(" %11s", "-");
                     continue;
@@ -432,8 +459,8 @@ public:
             std::printf("\n");
         }
 
-        std::printf("\nTiny texts: time as a multiple of a call of WEP (%.1f ns); bound %.0f up to %zu bytes\n",
-                    time(ns_, "WEP", "tiny0"), kTinyBound, kTinyHeld);
+        std::printf("\nTiny texts: time as a multiple of a call of WEP (%.1f ns, its median beside them); bound %.0f up to %zu bytes\n",
+                    wep_time(ns_), kTinyBound, kTinyHeld);
         std::printf("%-18s", "export");
         for (std::size_t size : kTinySizes)
             std::printf(" %8zu B", size);
@@ -442,7 +469,7 @@ public:
             std::printf("%-18s", e.name);
             const bool held = std::strcmp(e.name, "GetFileTS") != 0;
             for (std::size_t size : kTinySizes) {
-                const double r = time(ns_, e.name, tiny_name(size)) / time(ns_, "WEP", "tiny0");
+                const double r = time(ns_, e.name, tiny_name(size)) / wep_time(ns_);
                 if (std::isnan(r)) {
                     std::printf(" %10s", "-");
                     continue;
@@ -473,6 +500,51 @@ private:
     static double ratio(const Times &times, const std::string &name, const std::string &input)
     {
         return time(times, name, input) / strlen_time(times);
+    }
+
+    // An export's time on an input in the two implementations' comparison.
+    static double compared_time(const Times &times, const Export &e, const Input &input)
+    {
+        if (!e.fixed_time)
+            return time(times, e.name, input.name);
+        double least = NAN;
+        for (const Input &i : inputs())
+            least = std::fmin(least, time(times, e.name, i.name));
+        for (std::size_t size : kTinySizes)
+            least = std::fmin(least, time(times, e.name, tiny_name(size)));
+        return least;
+    }
+
+    // The yardstick of the two implementations' comparison.
+    static double yardstick(const Times &times)
+    {
+        std::vector<double> all;
+        for (const Input &input : inputs())
+            if (const double t = time(times, "strlen", input.name); !std::isnan(t))
+                all.push_back(t);
+        if (all.empty())
+            return NAN;
+        return median(all);
+    }
+
+    // WEP's median time over its runs beside the tiny texts (it reads none
+    // of them). The same few nanoseconds come out one or two tenths longer
+    // in some runs than in others, by where the run's data happen to lie;
+    // the median stands for the call as a host would see it.
+    static double wep_time(const Times &times)
+    {
+        std::vector<double> all;
+        for (std::size_t size : kTinySizes)
+            if (const double t = time(times, "WEP", tiny_name(size)); !std::isnan(t))
+                all.push_back(t);
+        return all.empty() ? NAN : median(all);
+    }
+
+    static double median(std::vector<double> all)
+    {
+        std::sort(all.begin(), all.end());
+        const std::size_t half = all.size() / 2;
+        return all.size() % 2 == 1 ? all[half] : (all[half - 1] + all[half]) / 2;
     }
 
     static double strlen_time(const Times &times)
@@ -524,12 +596,13 @@ int main(int argc, char **argv)
         }
     }
     // WEP through the same harness as the exports, so that the harness's own
-    // cost is in both times.
+    // cost is in both times, once beside each tiny text.
     static const Call wep = [](Case &) { sink = WEP(1); };
-    min_time(benchmark::RegisterBenchmark("WEP/tiny0", run_export, wep, inputs()[0], std::size_t{0}), 0.05);
     // On tiny texts the clock would cost more than the call: the rewriting
     // calls are timed there together with copying their few bytes back.
-    for (std::size_t size : kTinySizes)
+    for (std::size_t size : kTinySizes) {
+        min_time(benchmark::RegisterBenchmark(("WEP/" + tiny_name(size)).c_str(), run_export, wep, inputs()[0], size),
+                 0.05);
         for (const Export &e : exports()) {
             const Call call = copies_back(e.name) ? Call([&e](Case &c) {
                 e.call(c);
@@ -540,6 +613,7 @@ int main(int argc, char **argv)
                                                   call, inputs()[0], size),
                      0.02);
         }
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -186,11 +186,10 @@ TEST(RichText, AgreesWithTheByteScansOnGeneratedTexts)
     }
 }
 
-// Texts of 200 bytes to several KB, braces and backslashes sprinkled densely
-// in some and sparsely in others among plain bytes.
-TEST(RichText, LongTextsAgreeWithTheByteScans)
+// Both scans against the byte scans over long texts, from starts spread
+// over each.
+void expect_reference_on_long_texts(const std::vector<std::string> &texts)
 {
-    const auto texts = tagweft::test::sprinkled_texts("ab \177\310", "{}{}\\", 40, 200, 6000, 62);
     tagweft::test::sweep_long_texts(texts, 40, [](const std::string &s, const std::vector<int16_t> &starts) {
         const Text t = Text::raw(s);
         for (int16_t start : starts) {
@@ -200,6 +199,23 @@ TEST(RichText, LongTextsAgreeWithTheByteScans)
                 return;
         }
     });
+}
+
+// Texts of 200 bytes to several KB, braces and backslashes sprinkled densely
+// in some and sparsely in others among plain bytes.
+TEST(RichText, LongTextsAgreeWithTheByteScans)
+{
+    expect_reference_on_long_texts(tagweft::test::sprinkled_texts("ab \177\310", "{}{}\\", 40, 200, 6000, 62));
+}
+
+// Plain bytes that differ from a brace or the backslash in the high nibble
+// alone, or in the top bit alone, among few braces: the long searches test
+// a register's bytes by their low nibbles, and each such byte must still be
+// plain to them.
+TEST(RichText, LookAlikeBytesArePlain)
+{
+    expect_reference_on_long_texts(
+        tagweft::test::sprinkled_texts("K[]kmL\xFB\xFD\xDC\x0B\x0D", "{}\\", 40, 200, 6000, 63));
 }
 
 // A text longer than 32,766 bytes ends, for both scans, after that many.

@@ -640,3 +640,90 @@ TEST(ScanForms, PairedCountsAgree)
         }
     });
 }
+
+// ------------------------------------------------------------------------
+// The search for a set of bytes keyed by their low nibbles.
+
+namespace {
+
+using KeyedSearch = int (*)(const byte *, int, int, const sc::NibbleKeyed &);
+
+std::vector<std::pair<const char *, KeyedSearch>> keyed_forms()
+{
+    std::vector<std::pair<const char *, KeyedSearch>> all = {{"chosen", sc::find_first_keyed}};
+#if defined(TAGWEFT_VECTOR)
+    namespace v = tagweft::scan::vector;
+    all.emplace_back(v::scalar_functions.name, v::scalar_functions.find_first_keyed);
+    all.emplace_back(v::sse2::functions.name, v::sse2::functions.find_first_keyed);
+    if (v::avx2::supported())
+        all.emplace_back(v::avx2::functions.name, v::avx2::functions.find_first_keyed);
+#endif
+    return all;
+}
+
+} // namespace
+
+TEST(ScanForms, KeyedSearchesAgree)
+{
+    // One member, a few, and one for every low nibble; members at both ends
+    // of 1..127.
+    static constexpr sc::NibbleKeyed kKeyed[] = {
+        sc::NibbleKeyed{"}"},
+        sc::NibbleKeyed{"\\{}"},
+        sc::NibbleKeyed{"\1\37\x7E"},
+        sc::NibbleKeyed{"pqrstuvwxyz{|}~\x7F"},
+        sc::NibbleKeyed{"\x10\1\2\3\4\5\6\7\x08\x09\x0A\x0B\x0C\x0D\x0E\x0F"},
+    };
+    // Members among bytes that share their low nibble, or all but their top
+    // bit, with stretches of several registers without a member.
+    std::vector<std::string> all = texts();
+    for (const std::string &t : tagweft::test::sprinkled_texts("K[]kmL\xFB\xFD\xDC\x8F\xFF\x90 a", "{}\\\1\37\x7E\x7F\x10",
+                                                               40, 0, 400, 13))
+        all.push_back(t);
+    for (const auto &[name, search] : keyed_forms()) {
+        SCOPED_TRACE(name);
+        for (const std::string &text : all)
+            for (const auto &[from, to] : ranges(static_cast<int>(text.size())))
+                for (const sc::NibbleKeyed &set : kKeyed)
+                    ASSERT_EQ(search(bytes(text), from, to, set), sc::scalar::find_first(bytes(text), from, to, set))
+                        << from << ".." << to;
+    }
+}
+
+TEST(ScanForms, KeyedSetsHoldTheirMembersOnly)
+{
+    constexpr sc::NibbleKeyed set{"\\{}"};
+    for (int b = 0; b < 256; ++b)
+        EXPECT_EQ(set.contains(static_cast<byte>(b)), b == '\\' || b == '{' || b == '}') << b;
+    // A byte above 127, the terminator, or a second byte on a taken low
+    // nibble does not fit, and leaves the set as it was.
+    sc::NibbleKeyed some;
+    EXPECT_TRUE(some.add('{'));
+    EXPECT_TRUE(some.add('{'));
+    for (byte b : {byte{0}, byte{0x80}, byte{0xFB}, byte{'K'}})
+        EXPECT_FALSE(some.add(b)) << int{b};
+    EXPECT_EQ(some.count(), 1);
+    for (int b = 0; b < 256; ++b)
+        EXPECT_EQ(some.contains(static_cast<byte>(b)), b == '{') << b;
+}
+
+// Depth scans over pairs whose bytes share a low nibble or lie above 127,
+// which the vector forms cannot search for by nibble, against the
+// byte-by-byte form.
+TEST(ScanForms, DepthScansOfOtherPairsAgree)
+{
+    const std::pair<byte, byte> kPairs[] = {{'[', '{'}, {0x81, 0x82}, {'(', 0xA9}};
+    std::vector<std::string> all = texts();
+    for (const std::string &t : tagweft::test::sprinkled_texts("ab ", "[{\x81\x82(\xA9", 30, 0, 400, 17))
+        all.push_back(t);
+    for_each_range(all, [&](const Form &f, const std::string &text, int from, int to) {
+        for (const auto &[open, close] : kPairs)
+            for (int start : {0, 1, 40}) {
+                int got = start, want = start;
+                ASSERT_EQ(f.find_depth_below(bytes(text), from, to, open, close, got),
+                          sc::scalar::find_depth_below(bytes(text), from, to, open, close, want))
+                    << from << ".." << to;
+                ASSERT_EQ(got, want);
+            }
+    });
+}

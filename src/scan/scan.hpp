@@ -191,6 +191,18 @@ inline int count_difference(const byte *s, int from, int to, const CountDifferen
     return TAGWEFT_SCAN(from, to, count_difference, s, from, to, d);
 }
 
+// The index of the first byte in [from, to) that is a member of `set`, or
+// `to`: find_first for the sets that NibbleKeyed holds, which it tests a
+// register at a time with less work than a ByteSet's ranges or tables.
+inline int find_first_keyed(const byte *s, int from, int to, const NibbleKeyed &set)
+{
+    const int probed = from + kProbe < to ? from + kProbe : to;
+    const int i = scalar::find_first(s, from, probed, set);
+    if (i < probed || i == to)
+        return i;
+    return TAGWEFT_SCAN(i, to, find_first_keyed, s, i, to, set);
+}
+
 #undef TAGWEFT_SCAN
 #undef TAGWEFT_UNCHECKED_CALL
 

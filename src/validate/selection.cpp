@@ -21,6 +21,9 @@ int refusal(const Action &action, byte b) { return action.code != 0 ? action.cod
 // long the text is.
 int check_selected_text(const Scan &check, const byte *sel)
 {
+    // A caret's selected text is empty: no call to measure it.
+    if (*sel == kTerminator)
+        return 0;
     for (;;) {
         const int len = prefix_length(sel, kMaxLength);
         const int i = find_first(sel, 0, len, check.acts_on());
@@ -98,7 +101,8 @@ private:
     // it.
     int HaveStart()
     {
-        const int i = find_last(strng_, 0, S < n_ ? S + 1 : n_, r_.start_scan.acts_on());
+        start_scan_to_ = S < n_ ? S + 1 : n_;
+        const int i = find_last(strng_, 0, start_scan_to_, r_.start_scan.acts_on());
         ran_off_ = i < 0;
         if (ran_off_)
             return 0;
@@ -133,6 +137,7 @@ private:
     {
         const Scan &scan = IsBitmap && r_.end_scan_in_bitmap ? *r_.end_scan_in_bitmap : r_.end_scan;
         const int k = find_first(strng_, E, n_, scan.acts_on());
+        end_scan_from_ = E;
         if (k == n_) {
             E = n_;
             return 0;
@@ -144,14 +149,23 @@ private:
         return 0;
     }
 
-    // The optional check of the whole widened range, then success.
+    // The optional check of the whole widened range, then success. Every
+    // byte it refuses, HaveStart and the end scan refuse too, and neither
+    // moves its value past the bytes it read (scans_cover_widened_check):
+    // the range holds no such byte from its start to where HaveStart
+    // began, nor from where the end scan began to its end. Only the bytes
+    // between, those of the selection itself, are searched; for a caret
+    // that is none.
     int Done()
     {
         if (r_.widened_range_check) {
+            const Scan &check = *r_.widened_range_check;
             const int tempstart = S < 0 ? 0 : S;
-            const int m = find_first(strng_, tempstart, E, r_.widened_range_check->acts_on());
-            if (m < E)
-                return refusal((*r_.widened_range_check)[strng_[m]], strng_[m]);
+            const int from = start_scan_to_ > tempstart ? start_scan_to_ : tempstart;
+            const int to = end_scan_from_ < E ? end_scan_from_ : E;
+            const int m = from < to ? find_first(strng_, from, to, check.acts_on()) : to;
+            if (m < to)
+                return refusal(check[strng_[m]], strng_[m]);
         }
         ++S;
         ++E;
@@ -166,6 +180,8 @@ private:
     int &E;
     bool IsBitmap = false;
     bool ran_off_ = false; // HaveStart met no byte that stops it
+    // Where HaveStart began, scanning back, and where the end scan began.
+    int start_scan_to_ = 0, end_scan_from_ = 0;
 };
 
 } // namespace

@@ -120,7 +120,9 @@ struct Routine {
     // The end scan once HaveStart has met a bitmap start (IsBitmap), for the
     // validators whose start scan has a StopOnBitmap rule.
     std::optional<Scan> end_scan_in_bitmap;
-    // Done: over [max(S, 0), E) before success; refusals only.
+    // Done: over [max(S, 0), E) before success; refusals only, each of a
+    // byte that the start scan and the end scans refuse too
+    // (scans_cover_widened_check).
     std::optional<Scan> widened_range_check;
 };
 
@@ -147,6 +149,29 @@ consteval bool skips_only_spaces(const Scan &skip)
     for (int b = 1; b < 256; ++b)
         if ((skip[static_cast<byte>(b)].step == Step::Pass) != (b == model::kSpace))
             return false;
+    return true;
+}
+
+// Whether the bytes that HaveStart and the end scans pass over need no
+// widened-range check: every byte the check refuses they refuse too, no
+// stop of HaveStart sets the start before the byte that stopped it, and no
+// stop of an end scan sets the end after it. Done then searches only the
+// bytes between the two scans' beginnings. Each validator with such a
+// check asserts it of its Routine.
+consteval bool scans_cover_widened_check(const Routine &r)
+{
+    if (!r.widened_range_check)
+        return true;
+    const Scan &end_in_bitmap = r.end_scan_in_bitmap ? *r.end_scan_in_bitmap : r.end_scan;
+    for (int v = 1; v < 256; ++v) {
+        const byte b = static_cast<byte>(v);
+        if (r.start_scan[b].shift < 0 || r.end_scan[b].shift > 0 || end_in_bitmap[b].shift > 0)
+            return false;
+        if ((*r.widened_range_check)[b].step == Step::Refuse &&
+            !(r.start_scan[b].step == Step::Refuse && r.end_scan[b].step == Step::Refuse &&
+              end_in_bitmap[b].step == Step::Refuse))
+            return false;
+    }
     return true;
 }
 

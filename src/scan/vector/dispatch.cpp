@@ -55,6 +55,7 @@ const Functions scalar_functions = {
     scalar::find_last_pair,
     scalar::find_last_unmatched_counting,
     scalar::count_difference,
+    scalar::find_first_keyed,
 };
 
 const Functions &chosen()

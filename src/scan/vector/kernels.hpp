@@ -967,41 +967,122 @@ int find_first_depth_break(const byte *s, int from, int to, const DepthPairs &p,
     });
 }
 
+// The matcher of a NibbleKeyed set. With a byte shuffle, each lane's low
+// nibble looks up the member it stands for, and the lane matches where that
+// member is its byte (a lane of 128 or above looks up 0, which it is not);
+// without one, a comparison per member.
+template <class V>
+struct KeyedMatcher {
+    explicit KeyedMatcher(const NibbleKeyed &set) : count(set.count())
+    {
+        if constexpr (V::kHasShuffle)
+            held[0] = V::table16(reinterpret_cast<const std::int8_t *>(set.by_nibble().data()));
+        else
+            for (int k = 0; k < count; ++k)
+                held[k] = V::set1(set.value(k));
+    }
+
+    typename V::reg match(typename V::reg v) const
+    {
+        if constexpr (V::kHasShuffle) {
+            return V::eq(V::lookup(held[0], v), v);
+        } else {
+            typename V::reg m = V::zero();
+            for (int k = 0; k < count; ++k)
+                m = V::bit_or(m, V::eq(v, held[k]));
+            return m;
+        }
+    }
+
+    int count;
+    // The table, or each member in every lane; only those are set.
+    typename V::reg held[V::kHasShuffle ? 1 : 16];
+};
+
+// The index of the first byte in [from, to) (at least W bytes) that m
+// matches, or `to`: four registers a step, tested with one branch, for the
+// searches that mostly run far. After one register at `from`, the loads
+// start at multiples of W in memory, so that none straddles two cache lines.
+template <class V, class M>
+int find_first_far(const byte *s, int from, int to, const M &m)
+{
+    constexpr int W = V::kWidth;
+    if (const std::uint32_t bits = V::bits(m.match(V::load(s + from))))
+        return from + lowest_bit(bits);
+    int i = from + W - static_cast<int>(reinterpret_cast<std::uintptr_t>(s + from) % W);
+    for (; i + 4 * W <= to; i += 4 * W) {
+        const typename V::reg a = m.match(V::load(s + i)), b = m.match(V::load(s + i + W)),
+                              c = m.match(V::load(s + i + 2 * W)), d = m.match(V::load(s + i + 3 * W));
+        if (V::bits(V::bit_or(V::bit_or(a, b), V::bit_or(c, d))) != 0) {
+            if (const std::uint32_t bits = V::bits(a))
+                return i + lowest_bit(bits);
+            if (const std::uint32_t bits = V::bits(b))
+                return i + W + lowest_bit(bits);
+            if (const std::uint32_t bits = V::bits(c))
+                return i + 2 * W + lowest_bit(bits);
+            return i + 3 * W + lowest_bit(V::bits(d));
+        }
+    }
+    for (; i + W <= to; i += W)
+        if (const std::uint32_t bits = V::bits(m.match(V::load(s + i))))
+            return i + lowest_bit(bits);
+    // The last register ends at `to`; the lanes it shares with the one
+    // before hold no match, or the loop would have returned.
+    if (i < to)
+        if (const std::uint32_t bits = V::bits(m.match(V::load(s + to - W))))
+            return to - W + lowest_bit(bits);
+    return to;
+}
+
 // Scanning forward, the depth rises at each `open` and falls at each
 // `close`: the index of the first close met at depth 0, or `to`, with the
-// depth updated. Within a register the depth at each lane is the depth
-// carried in plus the steps summed from lane 0 up (they lie in -W..W), so
-// while the depth is W or more no lane can go below 0. The register where
-// it does is left to the byte-by-byte scan, which finds the byte.
-template <class V>
-int find_depth_below(const byte *s, int from, int to, byte open, byte close, int &depth)
+// depth updated. Stretches without either byte are passed over by the
+// search (`either` matches both), which leaves the next register starting
+// at a brace; registers are then followed one by one while each holds one.
+// Within a register the depth at each lane is the depth carried in plus the
+// steps summed from lane 0 up (they lie in -W..W), so while the depth is W
+// or more no lane can go below 0. The register where it does is left to the
+// byte-by-byte scan, which finds the byte.
+template <class V, class M>
+int find_depth_below(const byte *s, int from, int to, byte open, byte close, int &depth, const M &either)
 {
     constexpr int W = V::kWidth;
     const typename V::reg opens = V::set1(open), closes = V::set1(close), zero = V::zero();
     int d = depth, i = from;
-    for (; i + W <= to; i += W) {
-        // Two registers without a brace are passed over with one branch.
-        if (i + 2 * W <= to) {
-            const typename V::reg x = V::load(s + i), y = V::load(s + i + W);
-            const typename V::reg any = V::bit_or(V::bit_or(V::eq(x, opens), V::eq(x, closes)),
-                                                  V::bit_or(V::eq(y, opens), V::eq(y, closes)));
-            if (V::bits(any) == 0) {
-                i += W; // and W more at the loop's step
-                continue;
-            }
+    bool search = true;
+    while (i + W <= to) {
+        if (search) {
+            i = find_first_far<V>(s, i, to, either);
+            search = false;
+            continue;
         }
         const typename V::reg v = V::load(s + i);
         // A match is -1: closes - opens is +1 at an open, -1 at a close.
         const typename V::reg steps = V::sub(V::eq(v, closes), V::eq(v, opens));
-        if (V::bits(V::eq(steps, zero)) == V::kAllLanes)
+        if (V::bits(V::eq(steps, zero)) == V::kAllLanes) {
+            i += W;
+            search = true;
             continue;
+        }
         const typename V::reg sums = V::prefix_sums(steps);
         if (d < W && V::bits(V::gt(V::set1(-d), sums)) != 0)
             break;
         d += V::last_lane(sums);
+        i += W;
     }
     depth = d;
     return scalar::find_depth_below(s, i, to, open, close, depth);
+}
+
+// The search for both bytes needs them to fit one NibbleKeyed set, as '{'
+// and '}' do; any other pair is scanned byte by byte.
+template <class V>
+int find_depth_below(const byte *s, int from, int to, byte open, byte close, int &depth)
+{
+    NibbleKeyed either;
+    if (!either.add(open) || !either.add(close) || open == close)
+        return scalar::find_depth_below(s, from, to, open, close, depth);
+    return find_depth_below<V>(s, from, to, open, close, depth, KeyedMatcher<V>(either));
 }
 
 // The highest k in [from, to) with s[k + a] == pa and s[k + b] == pb, or
@@ -1202,6 +1283,15 @@ int count_difference(const byte *s, int from, int to, const CountDifference &d)
     });
 }
 
+// The index of the first member of `set` in [from, to), or `to`.
+template <class V>
+int find_first_keyed(const byte *s, int from, int to, const NibbleKeyed &set)
+{
+    if (to - from < V::kWidth)
+        return scalar::find_first(s, from, to, set);
+    return find_first_far<V>(s, from, to, KeyedMatcher<V>(set));
+}
+
 } // namespace
 } // namespace tagweft::scan::vector::kernel
 
@@ -1227,4 +1317,5 @@ int count_difference(const byte *s, int from, int to, const CountDifference &d)
         kernel::find_last_pair<V>,                                                                      \
         kernel::find_last_unmatched_counting<V>,                                                        \
         kernel::count_difference<V>,                                                                    \
+        kernel::find_first_keyed<V>,                                                                    \
     };

@@ -37,6 +37,7 @@ struct Functions {
     int (*find_last_unmatched_counting)(const byte *s, int from, int to, const CountedUnmatched &u,
                                         int (&counts)[2]);
     int (*count_difference)(const byte *s, int from, int to, const CountDifference &d);
+    int (*find_first_keyed)(const byte *s, int from, int to, const NibbleKeyed &set);
 };
 
 // The implementation in use.
