@@ -31,6 +31,7 @@ const ByteSet kSets[] = {
     m::markers_all,
     m::start_markers_all,
     m::end_markers_all,
+    ByteSet{"\x7F\x10\x21"}, // keyed by low nibble, 0 among them
     m::letter_or_digit,
     m::punctuation,
     m::white_space | m::markers_all,

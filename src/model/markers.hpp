@@ -36,9 +36,10 @@ inline constexpr byte kSpace = 32;
 // itself is never a member.
 //
 // Each set also keeps the forms in which the vector scans test 16 or 32
-// bytes at a time, both made with the set: at most ByteRanges::kMax ranges
+// bytes at a time, all made with the set: at most ByteRanges::kMax ranges
 // of consecutive values (or the complement's ranges, when those are fewer),
-// and a nibble lookup (NibbleTables) that holds any set.
+// a nibble lookup (NibbleTables) that holds any set, and for the sets that
+// fit one, a NibbleKeyed set (the markers among them), the quickest test.
 struct ByteRanges {
     static constexpr int kMax = 8;
     int count = 0;           // the number of ranges; -1 when neither the set nor its complement fits
@@ -56,6 +57,55 @@ struct NibbleTables {
     int pairs = 1;
     std::array<std::array<byte, 16>, 2> low{};
     std::array<std::array<byte, 16>, 2> high{};
+};
+
+// A set of up to 16 byte values below 128 whose low nibbles all differ (a
+// few punctuation bytes, say). Each low nibble then stands for at most one
+// member, so a byte is a member when it is below 128 and is its low
+// nibble's member: one table look-up a byte, and over a register one byte
+// shuffle and one comparison.
+class NibbleKeyed {
+public:
+    // What a low nibble with no member holds: above 127, so never a match.
+    static constexpr byte kNone = 0xFF;
+
+    constexpr NibbleKeyed() { members_.fill(kNone); }
+
+    // The set of the listed bytes, made at compile time; a list that does
+    // not fit fails to compile.
+    consteval explicit NibbleKeyed(const char *members) : NibbleKeyed()
+    {
+        for (; *members != '\0'; ++members)
+            if (!add(static_cast<byte>(*members)))
+                member_above_127_or_low_nibble_taken_twice();
+    }
+
+    // Adds b, unless it does not fit: false then, and the set is unchanged.
+    constexpr bool add(byte b)
+    {
+        if (b == 0 || b > 127 || (members_[b & 15] != kNone && members_[b & 15] != b))
+            return false;
+        if (members_[b & 15] == kNone)
+            values_[count_++] = b;
+        members_[b & 15] = b;
+        return true;
+    }
+
+    constexpr bool contains(byte b) const { return b < 128 && members_[b & 15] == b; }
+
+    // The members by low nibble, kNone where there is none.
+    constexpr const std::array<byte, 16> &by_nibble() const { return members_; }
+    // The members in the order added.
+    constexpr int count() const { return count_; }
+    constexpr byte value(int k) const { return values_[k]; }
+
+private:
+    // Not constexpr: reaching it stops the compile-time constructor.
+    static void member_above_127_or_low_nibble_taken_twice() {}
+
+    std::array<byte, 16> members_{};
+    std::array<byte, 16> values_{};
+    int count_ = 0;
 };
 
 class ByteSet {
@@ -103,6 +153,9 @@ public:
 
     constexpr const ByteRanges &ranges() const { return ranges_; }
     constexpr const NibbleTables &nibbles() const { return nibbles_; }
+    // Whether the set fits a NibbleKeyed set, and that set.
+    constexpr bool is_keyed() const { return is_keyed_; }
+    constexpr const NibbleKeyed &keyed() const { return keyed_; }
 
     constexpr ByteSet operator|(const ByteSet &other) const
     {
@@ -122,6 +175,11 @@ private:
         if (ranges_.count < 0)
             ranges_ = runs(true);
         find_nibbles();
+        keyed_ = NibbleKeyed{};
+        is_keyed_ = !table_[0];
+        for (int b = 1; b < 256; ++b)
+            if (table_[b])
+                is_keyed_ = is_keyed_ && keyed_.add(static_cast<byte>(b));
     }
 
     constexpr void find_nibbles()
@@ -175,6 +233,8 @@ private:
     std::array<bool, 256> table_{};
     ByteRanges ranges_{};
     NibbleTables nibbles_{};
+    NibbleKeyed keyed_{};
+    bool is_keyed_ = false;
 };
 
 // Pairs of byte sets, each a set of opens with the set of closes that close
@@ -345,6 +405,7 @@ static_assert(kind_of(5) == 4 && kind_of(6) == 4 && kind_of(7) == 7);
 static_assert(end_marker_of_kind(4) == 31 && end_marker_of_kind(5) == 0);
 static_assert(closes(31, 6) && closes(28, 3) && closes(29, 7) && !closes(31, 3));
 static_assert(markers_all.ranges().count == 3 && !markers_all.ranges().complement);
+static_assert(markers_all.is_keyed() && markers_all.keyed().count() == 10 && link_family.is_keyed());
 static_assert(link_family.contains(1) && link_family.contains(6) && link_family.contains(31) &&
               !link_family.contains(3) && !link_family.contains(7) && !link_family.contains(28));
 static_assert(letter_or_digit.ranges().count == 3);

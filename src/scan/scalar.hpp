@@ -284,65 +284,10 @@ inline int find_depth_below(const byte *s, int from, int to, byte open, byte clo
     return to;
 }
 
-} // namespace
-} // namespace tagweft::scan::scalar
-
-namespace tagweft::scan {
-// A set of up to 16 byte values below 128 whose low nibbles all differ (a
-// few punctuation bytes, say). Each low nibble then stands for at most one
-// member, so a byte is a member when it is below 128 and is its low
-// nibble's member: one table look-up a byte, and over a register one byte
-// shuffle and one comparison.
-class NibbleKeyed {
-public:
-    // What a low nibble with no member holds: above 127, so never a match.
-    static constexpr byte kNone = 0xFF;
-
-    constexpr NibbleKeyed() { members_.fill(kNone); }
-
-    // The set of the listed bytes, made at compile time; a list that does
-    // not fit fails to compile.
-    consteval explicit NibbleKeyed(const char *members) : NibbleKeyed()
-    {
-        for (; *members != '\0'; ++members)
-            if (!add(static_cast<byte>(*members)))
-                member_above_127_or_low_nibble_taken_twice();
-    }
-
-    // Adds b, unless it does not fit: false then, and the set is unchanged.
-    constexpr bool add(byte b)
-    {
-        if (b == 0 || b > 127 || (members_[b & 15] != kNone && members_[b & 15] != b))
-            return false;
-        if (members_[b & 15] == kNone)
-            values_[count_++] = b;
-        members_[b & 15] = b;
-        return true;
-    }
-
-    constexpr bool contains(byte b) const { return b < 128 && members_[b & 15] == b; }
-
-    // The members by low nibble, kNone where there is none.
-    constexpr const std::array<byte, 16> &by_nibble() const { return members_; }
-    // The members in the order added.
-    constexpr int count() const { return count_; }
-    constexpr byte value(int k) const { return values_[k]; }
-
-private:
-    // Not constexpr: reaching it stops the compile-time constructor.
-    static void member_above_127_or_low_nibble_taken_twice() {}
-
-    std::array<byte, 16> members_{};
-    std::array<byte, 16> values_{};
-    int count_ = 0;
-};
-} // namespace tagweft::scan
-
-namespace tagweft::scan::scalar {
-namespace {
 inline int find_first_keyed(const byte *s, int from, int to, const NibbleKeyed &set)
 {
     return find_first(s, from, to, set);
 }
+
 } // namespace
 } // namespace tagweft::scan::scalar

@@ -245,6 +245,42 @@ struct NibbleMatcher {
     typename V::reg low[Pairs], high[Pairs];
 };
 
+// The matcher of a NibbleKeyed set. With a byte shuffle, each lane's low
+// nibble looks up the member it stands for, and the lane matches where that
+// member is its byte (a lane of 128 or above looks up 0, which it is not);
+// without one, a comparison per member.
+template <class V>
+struct KeyedMatcher {
+    explicit KeyedMatcher(const NibbleKeyed &set) : count(set.count())
+    {
+        if constexpr (V::kHasShuffle)
+            held[0] = V::table16(reinterpret_cast<const std::int8_t *>(set.by_nibble().data()));
+        else
+            for (int k = 0; k < count; ++k)
+                held[k] = V::set1(set.value(k));
+    }
+
+    typename V::reg match(typename V::reg v) const
+    {
+        if constexpr (V::kHasShuffle) {
+            return V::eq(V::lookup(held[0], v), v);
+        } else {
+            typename V::reg m = V::zero();
+            for (int k = 0; k < count; ++k)
+                m = V::bit_or(m, V::eq(v, held[k]));
+            return m;
+        }
+    }
+
+    typename V::reg misses(typename V::reg v) const { return V::bit_xor(match(v), V::ones()); }
+
+    std::uint32_t bits(const byte *p) const { return V::bits(match(V::load(p))); }
+
+    int count;
+    // The table, or each member in every lane; only those are set.
+    typename V::reg held[V::kHasShuffle ? 1 : 16];
+};
+
 // Whether V can test the set a register at a time: every set with a byte
 // shuffle, otherwise the sets with ranges.
 template <class V>
@@ -259,14 +295,19 @@ bool can_match(OneByte)
 }
 
 // Calls f with the matcher for the set (can_match must hold): its ranges
-// when they are one or two (three without a byte shuffle), otherwise its
-// nibble tables, or without a byte shuffle its ranges however many.
+// when they are one range, or with a byte shuffle its NibbleKeyed form where
+// it has one; otherwise its ranges when they are two (three without a byte
+// shuffle), its nibble tables, or without a byte shuffle its ranges however
+// many.
 template <class V, class F>
 auto with_matcher(const ByteSet &set, F &&f)
 {
     const ByteRanges &r = set.ranges();
     if (r.count == 1 && !r.complement && r.span[0] == 0)
         return f(Matcher<V, 0, false>(r));
+    if constexpr (V::kHasShuffle)
+        if (set.is_keyed() && !(r.count == 1 && !r.complement))
+            return f(KeyedMatcher<V>(set.keyed()));
     if (r.count == 1 && r.span[0] == 255)
         return f(AnyMatcher<V>(r)); // every byte (or none): beyond Matcher's limit
     switch (r.count < 0 ? 0 : r.count * (r.complement ? -1 : 1)) {
@@ -966,38 +1007,6 @@ int find_first_depth_break(const byte *s, int from, int to, const DepthPairs &p,
         return find_first_depth_break<V>(s, from, to, p, barred, depth, MatchedRoles<V>(p, barred), filter);
     });
 }
-
-// The matcher of a NibbleKeyed set. With a byte shuffle, each lane's low
-// nibble looks up the member it stands for, and the lane matches where that
-// member is its byte (a lane of 128 or above looks up 0, which it is not);
-// without one, a comparison per member.
-template <class V>
-struct KeyedMatcher {
-    explicit KeyedMatcher(const NibbleKeyed &set) : count(set.count())
-    {
-        if constexpr (V::kHasShuffle)
-            held[0] = V::table16(reinterpret_cast<const std::int8_t *>(set.by_nibble().data()));
-        else
-            for (int k = 0; k < count; ++k)
-                held[k] = V::set1(set.value(k));
-    }
-
-    typename V::reg match(typename V::reg v) const
-    {
-        if constexpr (V::kHasShuffle) {
-            return V::eq(V::lookup(held[0], v), v);
-        } else {
-            typename V::reg m = V::zero();
-            for (int k = 0; k < count; ++k)
-                m = V::bit_or(m, V::eq(v, held[k]));
-            return m;
-        }
-    }
-
-    int count;
-    // The table, or each member in every lane; only those are set.
-    typename V::reg held[V::kHasShuffle ? 1 : 16];
-};
 
 // The index of the first byte in [from, to) (at least W bytes) that m
 // matches, or `to`: four registers a step, tested with one branch, for the
