@@ -1,10 +1,10 @@
 // The vector scans on AVX2, 32 bytes at a time, for the processors that have
-// it. This file alone is compiled with -mavx2; its functions run only after
-// supported() has said yes. Everything it compiles for AVX2 has internal
-// linkage (the kernels, V, the byte-by-byte tails), so that no function of
-// other files can be taken from here but through its table; what it shares
-// with them from the model's headers is only trivial inline code
-// (ByteSet::contains, ranges and nibbles).
+// it. This file alone is compiled with -mavx2 (and -mpopcnt); its functions
+// run only after supported() has said yes. Everything it compiles for AVX2
+// has internal linkage (the kernels, V, the byte-by-byte tails), so that no
+// function of other files can be taken from here but through its table; what
+// it shares with them from the model's headers is only trivial inline code
+// (ByteSet::contains and the accessors of a set's forms).
 #include <immintrin.h>
 
 #include "scan/vector/kernels.hpp"
@@ -95,7 +95,7 @@ struct V {
 
 } // namespace
 
-bool supported() { return __builtin_cpu_supports("avx2"); }
+bool supported() { return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt"); }
 
 TAGWEFT_VECTOR_FUNCTIONS(V, "avx2")
 

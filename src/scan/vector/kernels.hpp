@@ -41,12 +41,18 @@ inline int highest_bit(std::uint32_t bits) { return 31 - __builtin_clz(bits); }
 // The bits of lanes `first` and above.
 inline std::uint32_t lanes_from(int first) { return first >= 32 ? 0 : ~std::uint32_t{0} << first; }
 
+// One instruction where the compilation has it (the AVX2 one: every
+// processor with AVX2 has POPCNT, and the choice checks both).
 inline int count_bits(std::uint32_t x)
 {
+#ifdef __POPCNT__
+    return __builtin_popcount(x);
+#else
     x = x - ((x >> 1) & 0x55555555u);
     x = (x & 0x33333333u) + ((x >> 2) & 0x33333333u);
     x = (x + (x >> 4)) & 0x0F0F0F0Fu;
     return static_cast<int>((x * 0x01010101u) >> 24);
+#endif
 }
 
 // A register with this many members or fewer is worked through member by
@@ -572,21 +578,19 @@ struct PackTable {
 inline constexpr PackTable kPack{};
 
 // Packs the bytes of a 16-byte register whose bits are set in `keep` (16
-// bits) to s + out, and returns the new out: one shuffle, then each 8-byte
-// half stored where the bytes kept before it end. Each store writes 8 bytes
-// whatever it keeps, but never past out + 16.
+// bits) to `to`: one shuffle, then each 8-byte half stored where the bytes
+// kept before it end. Each store writes 8 bytes whatever it keeps, but never
+// past to + 16.
 template <class V>
-int pack16(__m128i v, std::uint32_t keep, byte *s, int out)
+void pack16(__m128i v, std::uint32_t keep, byte *to)
 {
     const std::uint32_t lo = keep & 0xFF, hi = (keep >> 8) & 0xFF;
     const __m128i index = _mm_castpd_si128(
         _mm_loadh_pd(_mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(kPack.low[lo]))),
                      reinterpret_cast<const double *>(kPack.high[hi])));
     const __m128i packed = V::shuffle(v, index);
-    _mm_storel_epi64(reinterpret_cast<__m128i *>(s + out), packed);
-    out += kPack.count[lo];
-    _mm_storeh_pd(reinterpret_cast<double *>(s + out), _mm_castsi128_pd(packed));
-    return out + kPack.count[hi];
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(to), packed);
+    _mm_storeh_pd(reinterpret_cast<double *>(to + kPack.count[lo]), _mm_castsi128_pd(packed));
 }
 
 // Removes the members from [from, to), moving the other bytes forward in
@@ -622,8 +626,16 @@ int remove_members(byte *s, int from, int to, const ByteSet &set)
             } else if (keep == 0) {
                 // only members: nothing kept
             } else if constexpr (V::kHasShuffle) {
-                for (int half = 0; half < W / 16; ++half)
-                    out = pack16<V>(V::half(v, half), keep >> (16 * half), p, out);
+                // Each half's place comes from `out` and the bytes kept
+                // before it in this register, so that the next register's
+                // place waits on one addition, not one per 8 bytes.
+                byte *half_to = p + out;
+                for (int half = 0; half < W / 16; ++half) {
+                    const std::uint32_t kept = (keep >> (16 * half)) & 0xFFFF;
+                    pack16<V>(V::half(v, half), kept, half_to);
+                    half_to += count_bits(kept);
+                }
+                out += count_bits(keep);
             } else {
                 for (int k = 0; k < W; ++k) {
                     p[out] = p[at + k];
