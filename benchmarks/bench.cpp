@@ -91,8 +91,8 @@ struct Case {
 
     // Copies the input back after a call that rewrote it: 16 bytes at a
     // time (the C library's memcpy of this size is slower on some machines
-    // than the call being measured). Its time is taken off by timing it
-    // alone in the same loop (run_rewriting).
+    // than the call being measured). It is left out of the time measured
+    // (run_rewriting).
     void restore()
     {
         std::size_t i = 0;
@@ -276,31 +276,29 @@ void run_export(benchmark::State &state, const Call &call, const Input &input, s
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
 }
 
-// The rewriting calls: in every iteration the input is copied back and
-// rewritten, then copied back alone, each timed with the clock; the
-// iteration counts the first minus the second. Both halves run in the same
-// loop under the same conditions, so the copy's time cancels out, and what
-// is left is the call's own time (a call reads its whole text at least, far
-// more than the clock's jitter; a difference below nothing is counted as
-// nothing rather than taken off the other iterations).
+// The rewriting calls: in every iteration the input is copied back and read
+// once more, untimed, and then only the call is timed with the clock. The
+// copy reads the original as it writes the text, so that it leaves only half
+// of the text in the first-level cache; read once more, the text is all
+// there, as every other call's text is (and strlen's). The clock's own cost,
+// the time between two readings of it one after the other, is taken off (a
+// difference below nothing is counted as nothing).
 void run_rewriting(benchmark::State &state, const Call &call, const Input &input, std::size_t size)
 {
     using Clock = std::chrono::steady_clock;
     Case c(input, size);
     for (auto _ : state) {
-        const auto start = Clock::now();
         c.restore();
-        benchmark::DoNotOptimize(c.text());
+        benchmark::DoNotOptimize(std::strlen(reinterpret_cast<const char *>(c.text())));
+        benchmark::ClobberMemory();
+        const auto before = Clock::now();
+        const auto start = Clock::now();
         call(c);
         benchmark::DoNotOptimize(sink);
         benchmark::ClobberMemory();
-        const auto middle = Clock::now();
-        c.restore();
-        benchmark::DoNotOptimize(c.text());
-        benchmark::ClobberMemory();
         const auto end = Clock::now();
-        const std::chrono::duration<double> both = middle - start, copy = end - middle;
-        state.SetIterationTime(std::fmax(both.count() - copy.count(), 0.0));
+        const std::chrono::duration<double> call_time = end - start, clock_time = start - before;
+        state.SetIterationTime(std::fmax(call_time.count() - clock_time.count(), 0.0));
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
 }
@@ -386,7 +384,7 @@ public:
         int outside = 0;
 
         std::printf("\nAt %zu bytes: time as a multiple of strlen over the same length / its bound\n"
-                    "(RemoveMarkers and ReplaceSpaces without the time of copying their input back)\n",
+                    "(RemoveMarkers and ReplaceSpaces timed without copying their input back)\n",
                     kSize);
         header();
         for (const Export &e : exports()) {
