@@ -567,12 +567,21 @@ private:
 
 int main(int argc, char **argv)
 {
-    const std::vector<std::string> args(argv, argv + argc);
+    std::vector<std::string> args(argv, argv + argc);
+    auto given = [&args](const char *flag) {
+        return std::any_of(args.begin(), args.end(), [flag](const std::string &a) { return a.rfind(flag, 0) == 0; });
+    };
+    // Unless told otherwise, three repetitions of every benchmark, run in an
+    // order shuffled among all the others, and each time the least of them:
+    // a spell in which other work slows the machine then falls on different
+    // benchmarks in each repetition, instead of on every run of a few.
+    if (!given("--benchmark_repetitions"))
+        args.emplace_back("--benchmark_repetitions=3");
+    if (!given("--benchmark_enable_random_interleaving"))
+        args.emplace_back("--benchmark_enable_random_interleaving=true");
     // Each benchmark's own minimum time, unless --benchmark_min_time sets
     // one for all (CI runs it so, briefly).
-    bool min_time_given = false;
-    for (const std::string &a : args)
-        min_time_given = min_time_given || a.rfind("--benchmark_min_time", 0) == 0;
+    const bool min_time_given = given("--benchmark_min_time");
     auto min_time = [min_time_given](benchmark::internal::Benchmark *b, double seconds) {
         if (!min_time_given)
             b->MinTime(seconds);
@@ -612,8 +621,12 @@ int main(int argc, char **argv)
                      0.02);
         }
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    std::vector<char *> flags;
+    for (std::string &a : args)
+        flags.push_back(a.data());
+    int count = static_cast<int>(flags.size());
+    benchmark::Initialize(&count, flags.data());
+    if (benchmark::ReportUnrecognizedArguments(count, flags.data()))
         return 1;
     if (std::getenv("TAGWEFT_BENCH_TIMES_ONLY") != nullptr) {
         TimesReporter reporter;
