@@ -290,6 +290,44 @@ TEST(ScanForms, RewritesAgree)
     });
 }
 
+// Removal with two members at every pair of places (one where the places
+// are the same) over three blocks of two 32-byte registers, after a first
+// block that starts at a member and holds 1, 2 or 33 of them, so that the
+// kept bytes land at every distance behind their places; with a third
+// member nowhere or at a block's edge, and with the range ending at the
+// text's end, two bytes before it, or within the blocks.
+TEST(ScanForms, RemovalWithMembersAtEveryPairOfPlaces)
+{
+    const ByteSet &set = m::remove_markers::markers;
+    constexpr int kFirst = 60, kLast = 196, kLength = kLast + 3;
+    for (const Form &f : forms()) {
+        SCOPED_TRACE(f.name);
+        for (const int leading : {1, 2, 33})
+            for (const int third : {-1, 63, 64, 127, 128})
+                for (int x = kFirst; x < kLast; ++x)
+                    for (int y = x; y < kLast; ++y) {
+                        std::string text;
+                        for (int i = 0; i < kLength; ++i)
+                            text += static_cast<char>(i % 9 == 4 ? ' ' : 'a' + i % 26);
+                        for (int i = 0; i < leading; ++i)
+                            text[static_cast<std::size_t>(i)] = "\1\37\3\34"[i % 4];
+                        for (const int at : {x, y, third})
+                            if (at >= 0)
+                                text[static_cast<std::size_t>(at)] = "\7\35\2\37"[at % 4];
+                        for (const int to : {kLength, kLength - 2, 150}) {
+                            std::string got = text, want = text;
+                            const int kept = f.remove_members(reinterpret_cast<byte *>(got.data()), 0, to, set);
+                            ASSERT_EQ(kept, scalar_remove(reinterpret_cast<byte *>(want.data()), 0, to, set))
+                                << leading << " first, then " << x << ", " << y << ", " << third << " to " << to;
+                            ASSERT_EQ(got.substr(0, static_cast<std::size_t>(kept)),
+                                      want.substr(0, static_cast<std::size_t>(kept)))
+                                << leading << " first, then " << x << ", " << y << ", " << third << " to " << to;
+                            ASSERT_EQ(got.substr(static_cast<std::size_t>(to)), text.substr(static_cast<std::size_t>(to)));
+                        }
+                    }
+    }
+}
+
 TEST(ScanForms, NestingScansAgree)
 {
     const m::DepthPairs pairs({ByteSet::of(3), ByteSet::of(7), ByteSet{"\1\2\4\5\6"}},

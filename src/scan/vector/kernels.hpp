@@ -593,15 +593,36 @@ void pack16(__m128i v, std::uint32_t keep, byte *to)
     _mm_storeh_pd(reinterpret_cast<double *>(to + kPack.count[lo]), _mm_castsi128_pd(packed));
 }
 
+// 0 in its first 64 bytes and 0xFF in its last 64, so that the register
+// loaded from after_lane(j) holds 0xFF exactly in the lanes j and above,
+// for every j from W - 64 to 64 (W the register's width).
+struct LaneRamp {
+    constexpr LaneRamp()
+    {
+        for (int k = 64; k < 128; ++k)
+            bytes[k] = 0xFF;
+    }
+    const byte *after_lane(int j) const { return bytes + 64 - j; }
+    alignas(128) byte bytes[128] = {};
+};
+inline constexpr LaneRamp kLaneRamp{};
+
 // Removes the members from [from, to), moving the other bytes forward in
 // their order; returns the end of the bytes kept. The bytes before the first
-// member stay where they are and are not written. After it, each register
-// is taken by what it holds: with no member it is stored whole at the end
-// of the bytes kept so far (one load, one store); with only members nothing
-// is stored; otherwise its kept bytes are packed, 16 bytes at a time with a
-// byte shuffle where V has one (kHasShuffle), byte by byte where not. Every
-// store lies below the end of the register whose bytes it moves, so no byte
-// is overwritten before it has been read.
+// member stay where they are and are not written. After it the range is
+// taken two registers, a block, at a time. A block with no member is stored
+// whole at the end of the bytes kept so far (two loads, one test, two
+// stores). A block with one or two members, as nearly every block of text
+// with markers has, is moved without a further branch: its lanes before the
+// first member come from the block itself, those from the first member up to
+// the second from the bytes one place further on, and the rest from two
+// places on, chosen by masks of the lanes from a place on (kLaneRamp). A
+// block with more members is taken register by register, the kept bytes of
+// each packed 16 bytes at a time with a byte shuffle where V has one
+// (kHasShuffle), byte by byte where not; a register with only members stores
+// nothing. Every store ends within the block whose bytes it moves, and all
+// the loads of a block's bytes come before its stores: no byte is
+// overwritten before it has been read.
 //
 // The loop works on copies of its pointer, indices and matcher: byte stores
 // may alias anything in memory, and the copies keep them in registers.
@@ -609,6 +630,7 @@ template <class V>
 int remove_members(byte *s, int from, int to, const ByteSet &set)
 {
     constexpr int W = V::kWidth;
+    using reg = typename V::reg;
     const int first = find_first<V>(s, from, to, set);
     if (to - first < W || !can_match<V>(set))
         return scalar::remove_members(s, first, to, set, first);
@@ -617,10 +639,11 @@ int remove_members(byte *s, int from, int to, const ByteSet &set)
         byte *const p = s;
         const int end = to;
         int i = first, o = first;
-        // The kept bytes of the register v loaded from i, moved to o.
-        auto take = [m, p](typename V::reg v, int at, int out) {
-            const std::uint32_t keep = V::bits(m.misses(v));
-            if (keep == V::kAllLanes) {
+        // The kept bytes of the register v loaded from `at`, whose members
+        // are the bits of `members`, moved to `out`.
+        auto take = [p](reg v, std::uint32_t members, int at, int out) {
+            const std::uint32_t keep = ~members & V::kAllLanes;
+            if (members == 0) {
                 V::store(p + out, v);
                 out += W;
             } else if (keep == 0) {
@@ -644,23 +667,40 @@ int remove_members(byte *s, int from, int to, const ByteSet &set)
             }
             return out;
         };
-        // Each register is loaded three steps before its bytes are stored,
-        // so that no load follows a store into its cache line: the processor
-        // would take that store for one the load depends on, and from then
-        // on make the loads wait for the stores before them.
-        if (i + 4 * W <= end) {
-            typename V::reg a0 = V::load(p + i), a1 = V::load(p + i + W), a2 = V::load(p + i + 2 * W);
-            for (; i + 4 * W <= end; i += W) {
-                const typename V::reg v = a0;
-                a0 = a1;
-                a1 = a2;
-                a2 = V::load(p + i + 3 * W);
-                o = take(v, i, o);
+        // A block of registers a and b loaded from `at`, with members
+        // (at + 2 * W + 2 <= end).
+        auto take_block = [m, p, take](reg a, reg b, int at, int out) {
+            const std::uint32_t in_a = V::bits(m.match(a)), in_b = V::bits(m.match(b));
+            const std::uint64_t members = in_a | std::uint64_t{in_b} << W;
+            const std::uint64_t rest = members & (members - 1);
+            if ((rest & (rest - 1)) != 0)
+                return take(b, in_b, at + W, take(a, in_a, at, out));
+            // Where the bytes one place on start, and where those two
+            // places on start: a lane before the second member, or the
+            // block's last lane, not kept, when there is no second.
+            const int shift1 = __builtin_ctzll(members);
+            const int shift2 = __builtin_ctzll(rest >> 1 | std::uint64_t{1} << (2 * W - 1));
+            const byte *const one = kLaneRamp.after_lane(shift1), *const two = kLaneRamp.after_lane(shift2);
+            const reg a1 = V::load(p + at + 1), a2 = V::load(p + at + 2);
+            const reg b1 = V::load(p + at + W + 1), b2 = V::load(p + at + W + 2);
+            V::store(p + out, V::select(V::load(one), V::select(V::load(two), a2, a1), a));
+            V::store(p + out + W, V::select(V::load(one + W), V::select(V::load(two + W), b2, b1), b));
+            return out + 2 * W - 1 - (rest != 0);
+        };
+        for (; i + 2 * W + 2 <= end; i += 2 * W) {
+            const reg a = V::load(p + i), b = V::load(p + i + W);
+            if (V::bits(V::bit_or(m.match(a), m.match(b))) == 0) {
+                V::store(p + o, a);
+                V::store(p + o + W, b);
+                o += 2 * W;
+            } else {
+                o = take_block(a, b, i, o);
             }
         }
-        // The last registers, whose bytes no store has reached yet.
-        for (; i + W <= end; i += W)
-            o = take(V::load(p + i), i, o);
+        for (; i + W <= end; i += W) {
+            const reg v = V::load(p + i);
+            o = take(v, V::bits(m.match(v)), i, o);
+        }
         return std::pair{i, o};
     });
     return scalar::remove_members(s, stop, to, set, out);
