@@ -848,7 +848,7 @@ struct LookedUpRoles {
         high = V::table16(table + 16);
     }
 
-    typename V::reg operator()(typename V::reg v) const
+    typename V::reg operator()(typename V::reg v, typename V::reg) const
     {
         const typename V::reg nibble = V::bit_and(v, V::set1(0xF0));
         return V::bit_or(V::bit_and(V::eq(nibble, V::zero()), V::lookup(low, v)),
@@ -872,7 +872,7 @@ struct MatchedRoles {
                 barred_values[barred_count++] = V::set1(b);
     }
 
-    typename V::reg operator()(typename V::reg v) const
+    typename V::reg operator()(typename V::reg v, typename V::reg) const
     {
         typename V::reg roles = V::zero();
         for (int k = 0; k < DepthPairs::kCount; ++k) {
@@ -888,6 +888,31 @@ struct MatchedRoles {
     AnyMatcher<V> open[DepthPairs::kCount], close[DepthPairs::kCount];
     typename V::reg barred_values[32];
     int barred_count = 0;
+};
+
+// ... or, with a byte shuffle and members that fit one NibbleKeyed set, each
+// lane's low nibble looks up the roles of the one member it stands for, kept
+// in the lanes that the filter (the KeyedMatcher of the members) found to
+// hold that member: one shuffle and one AND on top of the filter's work.
+template <class V>
+struct KeyedRoles {
+    KeyedRoles(const DepthPairs &p, std::uint32_t barred)
+    {
+        std::int8_t table[16];
+        for (int l = 0; l < 16; ++l) {
+            const byte b = p.all.keyed().by_nibble()[static_cast<std::size_t>(l)];
+            table[l] = b >= 32 ? 0
+                               : static_cast<std::int8_t>(p.roles[b] | (((barred >> b) & 1) != 0 ? kBarredRoles : 0));
+        }
+        by_nibble = V::table16(table);
+    }
+
+    typename V::reg operator()(typename V::reg v, typename V::reg members) const
+    {
+        return V::bit_and(members, V::lookup(by_nibble, v));
+    }
+
+    typename V::reg by_nibble;
 };
 
 // Scanning forward, each pairing's depth rises at its opens and falls at its
@@ -920,8 +945,8 @@ int find_first_depth_break(const byte *s, int from, int to, const DepthPairs &p,
     // depths after each lane (but for `in`) in `after`. A member's depth
     // before it is its bit of after ^ in flipped once more by itself, so it
     // breaks where that equals its open bit: where opens ^ after ^ in is set.
-    auto broken = [&](typename V::reg v, typename V::reg in, typename V::reg &after) {
-        const typename V::reg roles = roles_of(v), steps = V::bit_and(roles, step_bits);
+    auto broken = [&](typename V::reg v, typename V::reg members, typename V::reg in, typename V::reg &after) {
+        const typename V::reg roles = roles_of(v, members), steps = V::bit_and(roles, step_bits);
         after = V::prefix_xor(steps);
         return V::bit_and(steps, V::bit_xor(V::bit_xor(V::shift_right_4(roles), after), in));
     };
@@ -965,9 +990,9 @@ int find_first_depth_break(const byte *s, int from, int to, const DepthPairs &p,
             in_register = true;
         }
         typename V::reg after_x, after_y;
-        const typename V::reg bx = broken(x, carried, after_x);
+        const typename V::reg bx = broken(x, in_x, carried, after_x);
         const typename V::reg mid = V::bit_xor(carried, V::broadcast_last(after_x));
-        const typename V::reg by = broken(y, mid, after_y);
+        const typename V::reg by = broken(y, in_y, mid, after_y);
         if (V::bits(V::eq(V::bit_or(bx, by), V::zero())) != V::kAllLanes)
             break;
         carried = V::bit_xor(mid, V::broadcast_last(after_y));
@@ -978,7 +1003,8 @@ int find_first_depth_break(const byte *s, int from, int to, const DepthPairs &p,
     }
     if (i + W <= to && i + 2 * W > to) {
         typename V::reg after;
-        if (V::bits(V::eq(broken(V::load(s + i), carried, after), V::zero())) == V::kAllLanes) {
+        const typename V::reg v = V::load(s + i);
+        if (V::bits(V::eq(broken(v, filter.match(v), carried, after), V::zero())) == V::kAllLanes) {
             carried = V::bit_xor(carried, V::broadcast_last(after));
             i += W;
         }
@@ -1007,11 +1033,15 @@ int find_first_depth_break(const byte *s, int from, int to, const DepthPairs &p,
     barred &= p.members_below_32;
     if (!can_match<V>(p.all))
         return scalar::find_first_depth_break(s, from, to, p, barred, depth);
-    if constexpr (V::kHasShuffle)
+    if constexpr (V::kHasShuffle) {
+        if (p.below_32 && p.all.is_keyed())
+            return find_first_depth_break<V>(s, from, to, p, barred, depth, KeyedRoles<V>(p, barred),
+                                             KeyedMatcher<V>(p.all.keyed()));
         if (p.below_32)
             return with_cover<V>(p, [&](const auto &filter) {
                 return find_first_depth_break<V>(s, from, to, p, barred, depth, LookedUpRoles<V>(p, barred), filter);
             });
+    }
     for (int k = 0; k < DepthPairs::kCount; ++k)
         if (p.opens[k].ranges().count <= 0 || p.closes[k].ranges().count <= 0)
             return scalar::find_first_depth_break(s, from, to, p, barred, depth);
