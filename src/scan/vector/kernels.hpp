@@ -955,6 +955,15 @@ int find_first_depth_break(const byte *s, int from, int to, const DepthPairs &p,
     // register's work; `packed` then holds the depths, and `carried` only
     // once the next block is worked out as registers.
     const bool by_steps = p.below_32; // then every member, and each byte `filter` finds, is below 32
+    // The packed steps of this call hold the barred bytes too: the steps of
+    // DepthPairs with 2 more in a fourth byte for a barred byte. That byte
+    // stands at 1 otherwise, so a barred byte takes it out of 1..2 as a
+    // depth that breaks leaves its own, and one test serves both.
+    constexpr std::uint32_t kHeldOne = std::uint32_t{1} << 24, kAllOnes = DepthPairs::kPackedOnes | kHeldOne;
+    std::uint32_t steps[32] = {};
+    if (by_steps)
+        for (int b = 0; b < 32; ++b)
+            steps[b] = p.steps[static_cast<std::size_t>(b)] + (((barred >> b) & 1) != 0 ? 2 * kHeldOne : 0);
     std::uint32_t packed = 0;
     bool in_register = true;
     int i = from;
@@ -965,21 +974,22 @@ int find_first_depth_break(const byte *s, int from, int to, const DepthPairs &p,
     for (; i + 2 * W <= to; i += 2 * W) {
         const typename V::reg x = V::load(s + i), y = V::load(s + i + W);
         const typename V::reg in_x = filter.match(x), in_y = filter.match(y);
-        if (V::bits(V::bit_or(in_x, in_y)) == 0)
+        if (V::bits(V::bit_or(in_x, in_y)) == 0) [[likely]]
             continue;
         const std::uint64_t found = V::bits(in_x) | std::uint64_t{V::bits(in_y)} << W;
         if (const std::uint64_t rest = found & (found - 1); by_steps && (rest & (rest - 1)) == 0) {
             if (in_register) {
                 const int d = V::first_lane(carried);
-                packed = DepthPairs::pack(d & 1, (d >> 1) & 1, (d >> 2) & 1);
+                packed = DepthPairs::pack(d & 1, (d >> 1) & 1, (d >> 2) & 1) | kHeldOne;
                 in_register = false;
             }
-            const byte first = s[i + __builtin_ctzll(found)];
-            const byte second = rest != 0 ? s[i + __builtin_ctzll(rest)] : first;
-            const std::uint32_t once = packed + p.steps[first];
-            const std::uint32_t twice = rest != 0 ? once + p.steps[second] : once;
-            if (!DepthPairs::packed_within(once) || !DepthPairs::packed_within(twice) ||
-                (((barred >> first) | (barred >> second)) & 1) != 0)
+            // Each depth byte starts at 1 or 2, so one step keeps every byte
+            // within 0..3 and only a second step after a break can carry
+            // into the next byte: the break is seen at `once` then.
+            const byte *const block = s + i;
+            const std::uint32_t once = packed + steps[block[__builtin_ctzll(found)]];
+            const std::uint32_t twice = rest != 0 ? once + steps[block[__builtin_ctzll(rest)]] : once;
+            if (((once ^ once >> 1) & (twice ^ twice >> 1) & kAllOnes) != kAllOnes)
                 break;
             packed = twice;
             continue;
