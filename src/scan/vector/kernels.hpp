@@ -989,7 +989,7 @@ int find_first_depth_break(const byte *s, int from, int to, const DepthPairs &p,
             const byte *const block = s + i;
             const std::uint32_t once = packed + steps[block[__builtin_ctzll(found)]];
             const std::uint32_t twice = rest != 0 ? once + steps[block[__builtin_ctzll(rest)]] : once;
-            if (((once ^ once >> 1) & (twice ^ twice >> 1) & kAllOnes) != kAllOnes)
+            if (((once ^ once >> 1) & (twice ^ twice >> 1) & kAllOnes) != kAllOnes) [[unlikely]]
                 break;
             packed = twice;
             continue;
