@@ -999,13 +999,24 @@ int find_first_depth_break(const byte *s, int from, int to, const DepthPairs &p,
             carried = V::set1(static_cast<int>((d & 1) | ((d >> 7) & 2) | ((d >> 14) & 4)) | kBarred);
             in_register = true;
         }
-        typename V::reg after_x, after_y;
-        const typename V::reg bx = broken(x, in_x, carried, after_x);
-        const typename V::reg mid = V::bit_xor(carried, V::broadcast_last(after_x));
-        const typename V::reg by = broken(y, in_y, mid, after_y);
+        // The steps take four bits, so x's stand in the low nibbles and y's
+        // in the high ones of one register, and one prefix XOR serves both.
+        const typename V::reg rx = roles_of(x, in_x), ry = roles_of(y, in_y);
+        const typename V::reg sx = V::bit_and(rx, step_bits), sy = V::bit_and(ry, step_bits);
+        typename V::reg sy_up = V::add(sy, sy);
+        sy_up = V::add(sy_up, sy_up);
+        sy_up = V::add(sy_up, sy_up);
+        sy_up = V::add(sy_up, sy_up);
+        const typename V::reg after = V::prefix_xor(V::bit_or(sx, sy_up));
+        const typename V::reg last = V::broadcast_last(after);
+        // Only the low nibbles of `carried` and `mid` count; their high ones
+        // are passed over by the steps' masks.
+        const typename V::reg bx = V::bit_and(sx, V::bit_xor(V::bit_xor(V::shift_right_4(rx), after), carried));
+        const typename V::reg mid = V::bit_xor(carried, last);
+        const typename V::reg by = V::bit_and(sy, V::bit_xor(V::shift_right_4(V::bit_xor(ry, after)), mid));
         if (V::bits(V::eq(V::bit_or(bx, by), V::zero())) != V::kAllLanes)
             break;
-        carried = V::bit_xor(mid, V::broadcast_last(after_y));
+        carried = V::bit_xor(mid, V::shift_right_4(last));
     }
     if (!in_register) {
         const std::uint32_t d = packed - DepthPairs::kPackedOnes;
