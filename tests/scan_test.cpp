@@ -441,13 +441,26 @@ TEST(ScanForms, DepthBreaksWithBarredMembersAgree)
                               {ByteSet::of(28), ByteSet::of(29), ByteSet::of(31)});
     const m::DepthPairs wide({ByteSet::of('('), ByteSet::of('['), ByteSet::of('{')},
                              {ByteSet::of(')'), ByteSet::of(']'), ByteSet::of('}')});
+    // Members below 32 that share a low nibble (3 and 19), so that they do
+    // not fit a nibble-keyed set and are looked up in the table of 32 roles.
+    const m::DepthPairs shared_nibble({ByteSet::of(3), ByteSet::of(7), ByteSet{"\1\2\4\5\6"}},
+                                      {ByteSet{"\34\23"}, ByteSet::of(29), ByteSet::of(31)});
+    ASSERT_TRUE(shared_nibble.below_32 && !shared_nibble.all.is_keyed() && pairs.all.is_keyed());
     std::vector<std::string> all = depth_break_texts();
     for (const std::string &t : nesting_texts({"\3", "\7", "\1\2\4\5\6"}, {"\34", "\35", "\37"}))
         all.push_back(t);
+    for (std::size_t k = 0, count = all.size(); k < count; k += 3) { // some with 19 for every other 28
+        std::string t = all[k];
+        bool other = false;
+        for (char &c : t)
+            if (c == 28 && (other = !other))
+                c = 19;
+        all.push_back(t);
+    }
     const std::uint32_t barred_sets[] = {0, 1u << 1, 1u << 2 | 1u << 4, 0x76, 1u << 3 | 1u << 9, 0xFFFFFFFF};
     for_each_range(all, [&](const Form &f, const std::string &text, int from, int to) {
         const byte *s = bytes(text);
-        for (const m::DepthPairs *p : {&pairs, &wide})
+        for (const m::DepthPairs *p : {&pairs, &wide, &shared_nibble})
             for (const std::uint32_t barred : barred_sets)
                 for (int start : {0, 2, 5, 7}) {
                     int got[3] = {start & 1, (start >> 1) & 1, (start >> 2) & 1};

@@ -888,7 +888,7 @@ struct LookedUpRoles {
         high = V::table16(table + 16);
     }
 
-    typename V::reg operator()(typename V::reg v) const
+    typename V::reg operator()(typename V::reg v, typename V::reg) const
     {
         const typename V::reg nibble = V::bit_and(v, V::set1(0xF0));
         return V::bit_or(V::bit_and(V::eq(nibble, V::zero()), V::lookup(low, v)),
@@ -912,7 +912,7 @@ struct MatchedRoles {
                 barred_values[barred_count++] = V::set1(b);
     }
 
-    typename V::reg operator()(typename V::reg v) const
+    typename V::reg operator()(typename V::reg v, typename V::reg) const
     {
         typename V::reg roles = V::zero();
         for (int k = 0; k < DepthPairs::kCount; ++k) {
@@ -928,6 +928,31 @@ struct MatchedRoles {
     AnyMatcher<V> open[DepthPairs::kCount], close[DepthPairs::kCount];
     typename V::reg barred_values[32];
     int barred_count = 0;
+};
+
+// ... or, with a byte shuffle and members that fit one NibbleKeyed set, each
+// lane's low nibble looks up the roles of the one member it stands for, kept
+// in the lanes that the filter (the KeyedMatcher of the members) found to
+// hold that member: one shuffle and one AND on top of the filter's work.
+template <class V>
+struct KeyedRoles {
+    KeyedRoles(const DepthPairs &p, std::uint32_t barred)
+    {
+        std::int8_t table[16];
+        for (int l = 0; l < 16; ++l) {
+            const byte b = p.all.keyed().by_nibble()[static_cast<std::size_t>(l)];
+            table[l] = b >= 32 ? 0
+                               : static_cast<std::int8_t>(p.roles[b] | (((barred >> b) & 1) != 0 ? kBarredRoles : 0));
+        }
+        by_nibble = V::table16(table);
+    }
+
+    typename V::reg operator()(typename V::reg v, typename V::reg members) const
+    {
+        return V::bit_and(members, V::lookup(by_nibble, v));
+    }
+
+    typename V::reg by_nibble;
 };
 
 // Scanning forward, each pairing's depth rises at its opens and falls at its
@@ -960,8 +985,8 @@ int find_first_depth_break(const byte *s, int from, int to, const DepthPairs &p,
     // depths after each lane (but for `in`) in `after`. A member's depth
     // before it is its bit of after ^ in flipped once more by itself, so it
     // breaks where that equals its open bit: where opens ^ after ^ in is set.
-    auto broken = [&](typename V::reg v, typename V::reg in, typename V::reg &after) {
-        const typename V::reg roles = roles_of(v), steps = V::bit_and(roles, step_bits);
+    auto broken = [&](typename V::reg v, typename V::reg members, typename V::reg in, typename V::reg &after) {
+        const typename V::reg roles = roles_of(v, members), steps = V::bit_and(roles, step_bits);
         after = V::prefix_xor(steps);
         return V::bit_and(steps, V::bit_xor(V::bit_xor(V::shift_right_4(roles), after), in));
     };
@@ -970,6 +995,15 @@ int find_first_depth_break(const byte *s, int from, int to, const DepthPairs &p,
     // register's work; `packed` then holds the depths, and `carried` only
     // once the next block is worked out as registers.
     const bool by_steps = p.below_32; // then every member, and each byte `filter` finds, is below 32
+    // The packed steps of this call hold the barred bytes too: the steps of
+    // DepthPairs with 2 more in a fourth byte for a barred byte. That byte
+    // stands at 1 otherwise, so a barred byte takes it out of 1..2 as a
+    // depth that breaks leaves its own, and one test serves both.
+    constexpr std::uint32_t kHeldOne = std::uint32_t{1} << 24, kAllOnes = DepthPairs::kPackedOnes | kHeldOne;
+    std::uint32_t steps[32] = {};
+    if (by_steps)
+        for (int b = 0; b < 32; ++b)
+            steps[b] = p.steps[static_cast<std::size_t>(b)] + (((barred >> b) & 1) != 0 ? 2 * kHeldOne : 0);
     std::uint32_t packed = 0;
     bool in_register = true;
     int i = from;
@@ -980,21 +1014,22 @@ int find_first_depth_break(const byte *s, int from, int to, const DepthPairs &p,
     for (; i + 2 * W <= to; i += 2 * W) {
         const typename V::reg x = V::load(s + i), y = V::load(s + i + W);
         const typename V::reg in_x = filter.match(x), in_y = filter.match(y);
-        if (V::bits(V::bit_or(in_x, in_y)) == 0)
+        if (V::bits(V::bit_or(in_x, in_y)) == 0) [[likely]]
             continue;
         const std::uint64_t found = V::bits(in_x) | std::uint64_t{V::bits(in_y)} << W;
         if (const std::uint64_t rest = found & (found - 1); by_steps && (rest & (rest - 1)) == 0) {
             if (in_register) {
                 const int d = V::first_lane(carried);
-                packed = DepthPairs::pack(d & 1, (d >> 1) & 1, (d >> 2) & 1);
+                packed = DepthPairs::pack(d & 1, (d >> 1) & 1, (d >> 2) & 1) | kHeldOne;
                 in_register = false;
             }
-            const byte first = s[i + __builtin_ctzll(found)];
-            const byte second = rest != 0 ? s[i + __builtin_ctzll(rest)] : first;
-            const std::uint32_t once = packed + p.steps[first];
-            const std::uint32_t twice = rest != 0 ? once + p.steps[second] : once;
-            if (!DepthPairs::packed_within(once) || !DepthPairs::packed_within(twice) ||
-                (((barred >> first) | (barred >> second)) & 1) != 0)
+            // Each depth byte starts at 1 or 2, so one step keeps every byte
+            // within 0..3 and only a second step after a break can carry
+            // into the next byte: the break is seen at `once` then.
+            const byte *const block = s + i;
+            const std::uint32_t once = packed + steps[block[__builtin_ctzll(found)]];
+            const std::uint32_t twice = rest != 0 ? once + steps[block[__builtin_ctzll(rest)]] : once;
+            if (((once ^ once >> 1) & (twice ^ twice >> 1) & kAllOnes) != kAllOnes) [[unlikely]]
                 break;
             packed = twice;
             continue;
@@ -1004,13 +1039,24 @@ int find_first_depth_break(const byte *s, int from, int to, const DepthPairs &p,
             carried = V::set1(static_cast<int>((d & 1) | ((d >> 7) & 2) | ((d >> 14) & 4)) | kBarred);
             in_register = true;
         }
-        typename V::reg after_x, after_y;
-        const typename V::reg bx = broken(x, carried, after_x);
-        const typename V::reg mid = V::bit_xor(carried, V::broadcast_last(after_x));
-        const typename V::reg by = broken(y, mid, after_y);
+        // The steps take four bits, so x's stand in the low nibbles and y's
+        // in the high ones of one register, and one prefix XOR serves both.
+        const typename V::reg rx = roles_of(x, in_x), ry = roles_of(y, in_y);
+        const typename V::reg sx = V::bit_and(rx, step_bits), sy = V::bit_and(ry, step_bits);
+        typename V::reg sy_up = V::add(sy, sy);
+        sy_up = V::add(sy_up, sy_up);
+        sy_up = V::add(sy_up, sy_up);
+        sy_up = V::add(sy_up, sy_up);
+        const typename V::reg after = V::prefix_xor(V::bit_or(sx, sy_up));
+        const typename V::reg last = V::broadcast_last(after);
+        // Only the low nibbles of `carried` and `mid` count; their high ones
+        // are passed over by the steps' masks.
+        const typename V::reg bx = V::bit_and(sx, V::bit_xor(V::bit_xor(V::shift_right_4(rx), after), carried));
+        const typename V::reg mid = V::bit_xor(carried, last);
+        const typename V::reg by = V::bit_and(sy, V::bit_xor(V::shift_right_4(V::bit_xor(ry, after)), mid));
         if (V::bits(V::eq(V::bit_or(bx, by), V::zero())) != V::kAllLanes)
             break;
-        carried = V::bit_xor(mid, V::broadcast_last(after_y));
+        carried = V::bit_xor(mid, V::shift_right_4(last));
     }
     if (!in_register) {
         const std::uint32_t d = packed - DepthPairs::kPackedOnes;
@@ -1018,7 +1064,8 @@ int find_first_depth_break(const byte *s, int from, int to, const DepthPairs &p,
     }
     if (i + W <= to && i + 2 * W > to) {
         typename V::reg after;
-        if (V::bits(V::eq(broken(V::load(s + i), carried, after), V::zero())) == V::kAllLanes) {
+        const typename V::reg v = V::load(s + i);
+        if (V::bits(V::eq(broken(v, filter.match(v), carried, after), V::zero())) == V::kAllLanes) {
             carried = V::bit_xor(carried, V::broadcast_last(after));
             i += W;
         }
@@ -1047,11 +1094,15 @@ int find_first_depth_break(const byte *s, int from, int to, const DepthPairs &p,
     barred &= p.members_below_32;
     if (!can_match<V>(p.all))
         return scalar::find_first_depth_break(s, from, to, p, barred, depth);
-    if constexpr (V::kHasShuffle)
+    if constexpr (V::kHasShuffle) {
+        if (p.below_32 && p.all.is_keyed())
+            return find_first_depth_break<V>(s, from, to, p, barred, depth, KeyedRoles<V>(p, barred),
+                                             KeyedMatcher<V>(p.all.keyed()));
         if (p.below_32)
             return with_cover<V>(p, [&](const auto &filter) {
                 return find_first_depth_break<V>(s, from, to, p, barred, depth, LookedUpRoles<V>(p, barred), filter);
             });
+    }
     for (int k = 0; k < DepthPairs::kCount; ++k)
         if (p.opens[k].ranges().count <= 0 || p.closes[k].ranges().count <= 0)
             return scalar::find_first_depth_break(s, from, to, p, barred, depth);
