@@ -4,6 +4,7 @@
 // every length and alignment, for the sets the library scans with.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -535,6 +536,46 @@ TEST(ScanForms, CountingEnclosingScansAgree)
                 }
             }
         }
+    }
+}
+
+// The pair search places its registers by the text's alignment, so every
+// place a window can take relative to a register must be tried: the
+// windows' stretch starts at every offset of a buffer, and the one window
+// that matches sits at each end, at every register boundary near them, and
+// nowhere at all. Each byte around it matches one of the two places alone.
+TEST(ScanForms, PairSearchAgreesAtEveryAlignment)
+{
+    struct Places {
+        int a, b;
+    };
+    static constexpr Places kPlaces[] = {{0, 1}, {1, 0}, {0, 39}, {39, 0}, {3, 17}, {31, 32}, {0, 64}};
+    alignas(64) static byte buffer[512];
+    for (const Form &f : forms()) {
+        SCOPED_TRACE(f.name);
+        for (const Places &p : kPlaces)
+            for (int offset = 0; offset < 64; ++offset)
+                for (int windows : {1, 31, 32, 33, 63, 64, 65, 127, 128, 129, 200, 300}) {
+                    const int from = offset, to = offset + windows;
+                    std::vector<int> tops = {-1};
+                    for (int k = from; k < to; ++k)
+                        if (k - from < 66 || to - k < 66 || k % 32 < 2 || k % 32 > 29)
+                            tops.push_back(k);
+                    for (int k : tops) {
+                        std::fill(std::begin(buffer), std::end(buffer), byte{'x'});
+                        // Lone halves of the pair all through the stretch.
+                        for (int i = from; i + p.a < to + 64; i += 3)
+                            buffer[i + p.a] = 'p';
+                        if (k >= 0) {
+                            buffer[k + p.a] = 'p';
+                            buffer[k + p.b] = 'q';
+                        }
+                        ASSERT_EQ(f.find_last_pair(buffer, from, to, p.a, 'p', p.b, 'q'),
+                                  sc::scalar::find_last_pair(buffer, from, to, p.a, 'p', p.b, 'q'))
+                            << "places " << p.a << ", " << p.b << " windows " << from << ".." << to << " match at "
+                            << k;
+                    }
+                }
     }
 }
 

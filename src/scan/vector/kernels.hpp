@@ -1109,28 +1109,48 @@ int find_depth_below(const byte *s, int from, int to, byte open, byte close, int
 // The highest k in [from, to) with s[k + a] == pa and s[k + b] == pb, or
 // from - 1: registers of W windows at a time from the top, each the bytes
 // at offset a of its windows against pa and those at offset b against pb.
+//
+// One register ends at `to`; the others are placed so that their loads at
+// offset a are aligned, which keeps those from straddling two cache lines,
+// and are tested four at a time, one branch for 4W windows. The last
+// register starts at `from` and overlaps the one above it. A register that
+// overlaps one already tested finds no window there, so every hit it has is
+// new.
 template <class V>
 int find_last_pair(const byte *s, int from, int to, int a, byte pa, int b, byte pb)
 {
     constexpr int W = V::kWidth;
+    if (to - from < W)
+        return scalar::find_last_pair(s, from, to, a, pa, b, pb);
     const typename V::reg first = V::set1(pa), second = V::set1(pb);
     auto hits = [&](int at) { // the windows at..at + W - 1
         return V::bit_and(V::eq(V::load(s + at + a), first), V::eq(V::load(s + at + b), second));
     };
-    int k = to;
-    // Two registers a step, tested together: one branch per 2W windows.
-    for (; k - 2 * W >= from; k -= 2 * W) {
-        const typename V::reg low = hits(k - 2 * W), high = hits(k - W);
-        if (V::bits(V::bit_or(low, high)) != 0) {
-            if (const std::uint32_t bits = V::bits(high))
+    if (const std::uint32_t bits = V::bits(hits(to - W)))
+        return to - W + highest_bit(bits);
+    // Up to the next window whose byte at offset a is aligned: still at most
+    // to - 1, and the windows from to - W up are done.
+    const auto misalign = static_cast<int>(reinterpret_cast<std::uintptr_t>(s + to - W + a) % W);
+    int k = to - W + (W - misalign) % W;
+    for (; k - 4 * W >= from; k -= 4 * W) {
+        const typename V::reg r0 = hits(k - 4 * W), r1 = hits(k - 3 * W), r2 = hits(k - 2 * W), r3 = hits(k - W);
+        if (V::bits(V::bit_or(V::bit_or(r0, r1), V::bit_or(r2, r3))) != 0) {
+            if (const std::uint32_t bits = V::bits(r3))
                 return k - W + highest_bit(bits);
-            return k - 2 * W + highest_bit(V::bits(low));
+            if (const std::uint32_t bits = V::bits(r2))
+                return k - 2 * W + highest_bit(bits);
+            if (const std::uint32_t bits = V::bits(r1))
+                return k - 3 * W + highest_bit(bits);
+            return k - 4 * W + highest_bit(V::bits(r0));
         }
     }
     for (; k - W >= from; k -= W)
         if (const std::uint32_t bits = V::bits(hits(k - W)))
             return k - W + highest_bit(bits);
-    return scalar::find_last_pair(s, from, k, a, pa, b, pb);
+    if (k > from)
+        if (const std::uint32_t bits = V::bits(hits(from)))
+            return from + highest_bit(bits);
+    return from - 1;
 }
 
 // The steps of each lane looked up (with a byte shuffle, when a
