@@ -6,7 +6,8 @@
 // V provides: reg, kWidth (bytes per register), kAllLanes (the bits of every
 // lane), kHasShuffle (whether shuffle(v, index), a byte shuffle of 16-byte
 // registers, half(v, k), the k-th 16 bytes of a register, and table16 and
-// lookup, a 16-entry table indexed by each lane's low nibble, exist),
+// lookup, a 16-entry table indexed by each lane's low nibble, and sign(a, x),
+// a negated where x is below 0 and 0 where it is 0, exist),
 // load/store (unaligned), set1, zero, ones, sub, add, min_u8 (unsigned), eq,
 // gt (signed), bit_or, bit_and, bit_andnot(a, b) = ~a & b, bit_xor,
 // select(mask, a, b) (a where the mask is set, b elsewhere), bits
@@ -1275,6 +1276,33 @@ struct LookedUpDifference {
     typename V::reg low, high, sixteen = V::set1(16), thirty_two = V::set1(32);
 };
 
+// ... or keyed (with a byte shuffle, where the bytes that step fit a
+// NibbleKeyed set): a lane's low nibble looks up the one stepping byte it
+// could be, and where the lane holds it, that byte's step counts, looked up
+// as well or, where the keys are split, taken from the sign of the byte less
+// the split (plus_below) or of the split less the byte: sign(-1, x) is 1
+// where x is below 0 and -1 where it is above. A lane of 128 or above looks
+// up 0, which its byte is not.
+template <class V, bool Split, bool PlusBelow>
+struct KeyedDifference {
+    explicit KeyedDifference(const CountDifference &d)
+        : keys(V::table16(reinterpret_cast<const std::int8_t *>(d.keys.data()))),
+          steps(V::table16(reinterpret_cast<const std::int8_t *>(d.key_steps.data()))), split(V::set1(d.split))
+    {
+    }
+    typename V::reg operator()(typename V::reg v) const
+    {
+        const typename V::reg held = V::eq(V::lookup(keys, v), v);
+        if constexpr (!Split)
+            return V::bit_and(held, V::lookup(steps, v));
+        else if constexpr (PlusBelow)
+            return V::sign(held, V::sub(v, split));
+        else
+            return V::sign(held, V::sub(split, v));
+    }
+    typename V::reg keys, steps, split;
+};
+
 // ... or matched: a match is -1, so minus - plus is each lane's step.
 template <class V, class Plus, class Minus>
 struct MatchedDifference {
@@ -1310,9 +1338,16 @@ int count_difference(const byte *s, int from, int to, const CountDifference &d, 
 template <class V>
 int count_difference(const byte *s, int from, int to, const CountDifference &d)
 {
-    if constexpr (V::kHasShuffle)
+    if constexpr (V::kHasShuffle) {
+        if (d.by_split && d.plus_below)
+            return count_difference<V>(s, from, to, d, KeyedDifference<V, true, true>(d));
+        if (d.by_split)
+            return count_difference<V>(s, from, to, d, KeyedDifference<V, true, false>(d));
+        if (d.by_keys)
+            return count_difference<V>(s, from, to, d, KeyedDifference<V, false, false>(d));
         if (d.by_lookup)
             return count_difference<V>(s, from, to, d, LookedUpDifference<V>(d));
+    }
     if (!can_match<V>(d.plus) || !can_match<V>(d.minus))
         return scalar::count_difference(s, from, to, d);
     return with_count_matcher<V>(d.plus, [&](const auto &plus) {
