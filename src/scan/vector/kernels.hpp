@@ -1314,25 +1314,27 @@ struct MatchedDifference {
 // The members of d.plus in [from, to) (at least W bytes) less those of
 // d.minus. Four registers make a step; two signed byte counters take two
 // each, so a counter moves at most 2 a step, and they are added up at least
-// every 63 steps, before any can overflow.
+// every 63 steps, before any can overflow. The count runs from the end
+// down: a caller has just found the range's end by reading it forward, and
+// the bytes read last are the ones still in the cache.
 template <class V, class Steps>
 int count_difference(const byte *s, int from, int to, const CountDifference &d, const Steps steps_of)
 {
     constexpr int W = V::kWidth;
     int total = 0;
-    int i = from;
-    while (i + 4 * W <= to) {
-        const int steps = (to - i) / (4 * W) < 63 ? (to - i) / (4 * W) : 63;
+    int i = to;
+    while (i - 4 * W >= from) {
+        const int steps = (i - from) / (4 * W) < 63 ? (i - from) / (4 * W) : 63;
         typename V::reg even = V::zero(), odd = V::zero();
-        for (int k = 0; k < steps; ++k, i += 4 * W) {
-            even = V::add(even, V::add(steps_of(V::load(s + i)), steps_of(V::load(s + i + 2 * W))));
-            odd = V::add(odd, V::add(steps_of(V::load(s + i + W)), steps_of(V::load(s + i + 3 * W))));
+        for (int k = 0; k < steps; ++k, i -= 4 * W) {
+            even = V::add(even, V::add(steps_of(V::load(s + i - W)), steps_of(V::load(s + i - 3 * W))));
+            odd = V::add(odd, V::add(steps_of(V::load(s + i - 2 * W)), steps_of(V::load(s + i - 4 * W))));
         }
         total += signed_sum<V>(even) + signed_sum<V>(odd);
     }
-    for (; i + W <= to; i += W)
-        total += signed_sum<V>(steps_of(V::load(s + i)));
-    return total + scalar::count_difference(s, i, to, d);
+    for (; i - W >= from; i -= W)
+        total += signed_sum<V>(steps_of(V::load(s + i - W)));
+    return total + scalar::count_difference(s, from, i, d);
 }
 
 template <class V>
