@@ -4,6 +4,7 @@
 // every length and alignment, for the sets the library scans with.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -589,6 +590,46 @@ TEST(ScanForms, CountingEnclosingScansAgree)
     }
 }
 
+// The pair search places its registers by the text's alignment, so every
+// place a window can take relative to a register must be tried: the
+// windows' stretch starts at every offset of a buffer, and the one window
+// that matches sits at each end, at every register boundary near them, and
+// nowhere at all. Each byte around it matches one of the two places alone.
+TEST(ScanForms, PairSearchAgreesAtEveryAlignment)
+{
+    struct Places {
+        int a, b;
+    };
+    static constexpr Places kPlaces[] = {{0, 1}, {1, 0}, {0, 39}, {39, 0}, {3, 17}, {31, 32}, {0, 64}};
+    alignas(64) static byte buffer[512];
+    for (const Form &f : forms()) {
+        SCOPED_TRACE(f.name);
+        for (const Places &p : kPlaces)
+            for (int offset = 0; offset < 64; ++offset)
+                for (int windows : {1, 31, 32, 33, 63, 64, 65, 127, 128, 129, 200, 300}) {
+                    const int from = offset, to = offset + windows;
+                    std::vector<int> tops = {-1};
+                    for (int k = from; k < to; ++k)
+                        if (k - from < 66 || to - k < 66 || k % 32 < 2 || k % 32 > 29)
+                            tops.push_back(k);
+                    for (int k : tops) {
+                        std::fill(std::begin(buffer), std::end(buffer), byte{'x'});
+                        // Lone halves of the pair all through the stretch.
+                        for (int i = from; i + p.a < to + 64; i += 3)
+                            buffer[i + p.a] = 'p';
+                        if (k >= 0) {
+                            buffer[k + p.a] = 'p';
+                            buffer[k + p.b] = 'q';
+                        }
+                        ASSERT_EQ(f.find_last_pair(buffer, from, to, p.a, 'p', p.b, 'q'),
+                                  sc::scalar::find_last_pair(buffer, from, to, p.a, 'p', p.b, 'q'))
+                            << "places " << p.a << ", " << p.b << " windows " << from << ".." << to << " match at "
+                            << k;
+                    }
+                }
+    }
+}
+
 namespace {
 
 using Difference = int (*)(const byte *, int, int, const sc::CountDifference &);
@@ -622,9 +663,9 @@ std::string every_byte_text()
 } // namespace
 
 // The difference of two counts, against the two counts: sets whose steps a
-// byte shuffle looks up and sets it cannot (members from 32 on, or byte 16),
-// over long runs of one sign that move the signed byte counters to their
-// limits.
+// byte shuffle looks up by the byte or by its low nibble alone (with the
+// step's sign from a split or from a second table) and sets it cannot, over
+// long runs of one sign that move the signed byte counters to their limits.
 TEST(ScanForms, CountDifferencesAgree)
 {
     static constexpr sc::CountDifference kDifferences[] = {
@@ -633,12 +674,27 @@ TEST(ScanForms, CountDifferencesAgree)
         {ByteSet{"\20\1"}, ByteSet::of(31)},
         {m::letter_or_digit, m::markers_all},
         {ByteSet::range(0x40, 0x47).without(ByteSet::of(0x43)), ByteSet::range(0xF0, 0xFF)},
+        // Keys above 31, split with +1 below, split with +1 above, and not
+        // split; and keys that share a byte, which counts 0.
+        {ByteSet{"AB"}, ByteSet{"xy"}},
+        {ByteSet{"xy"}, ByteSet{"\3AB"}},
+        {ByteSet{"ac"}, ByteSet{"b"}},
+        {ByteSet{"\1\2"}, ByteSet{"\2\3"}},
+        // Below 32 but not keyed: 1 and 17 share a low nibble.
+        {ByteSet{"\1\21"}, ByteSet{"\2"}},
     };
     static_assert(kDifferences[0].by_lookup && kDifferences[1].by_lookup && !kDifferences[2].by_lookup &&
                   !kDifferences[3].by_lookup);
+    static_assert(kDifferences[0].by_split && kDifferences[0].plus_below && kDifferences[1].by_split &&
+                  !kDifferences[1].plus_below && kDifferences[2].by_split && !kDifferences[3].by_keys &&
+                  !kDifferences[4].by_keys);
+    static_assert(kDifferences[5].by_split && kDifferences[5].plus_below && kDifferences[6].by_split &&
+                  !kDifferences[6].plus_below && kDifferences[7].by_keys && !kDifferences[7].by_split &&
+                  kDifferences[8].by_split && kDifferences[9].by_lookup && !kDifferences[9].by_keys);
     std::vector<std::string> all = texts();
     all.push_back(every_byte_text());
-    for (const char *unit : {"\1", "\37", "\1\2\37", "\34\35\37\7a", "\20\1", "aZ\x40\xF0"}) {
+    for (const char *unit : {"\1", "\37", "\1\2\37", "\34\35\37\7a", "\20\1", "aZ\x40\xF0", "x", "A\3B", "ac", "b",
+                             "\3\2", "\21\1"}) {
         std::string s;
         while (s.size() < 33000)
             s += unit;

@@ -8,7 +8,8 @@ using namespace tagweft::scan;
 namespace {
 // Each start marker counts +1 and each end marker -1.
 constexpr CountDifference starts_less_ends{start_markers_all, end_markers_all};
-static_assert(starts_less_ends.by_lookup, "a byte shuffle looks up every marker's step");
+static_assert(starts_less_ends.by_split && starts_less_ends.plus_below,
+              "one byte shuffle finds each marker, and its step is the sign of the split less it");
 } // namespace
 
 extern "C" int16_t TAGWEFT_CALL MarkerBalance(const unsigned char *strng, int16_t start, int16_t end)

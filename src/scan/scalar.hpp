@@ -63,14 +63,47 @@ struct CountedUnmatched {
 // in two 16-entry tables: low[min(b, 16) & 15] + high[min(b, 32) & 15] is
 // the step of every byte b, bytes from 32 on looking up low[0] + high[0],
 // which are 0.
+//
+// Where the bytes whose step is not 0 fit a NibbleKeyed set (`by_keys`), as
+// the markers do, a byte's low nibble looks up both the one byte of the set
+// it could be (keys) and that byte's step (key_steps): the step is the
+// byte's where it is that byte, 0 elsewhere. Where moreover every key that
+// counts +1 lies below `split` and every key that counts -1 above it
+// (`by_split`, plus_below), or the other way round, the sign of a key's
+// difference from `split` gives its step, and the step table is not needed.
 struct CountDifference {
     constexpr CountDifference(const ByteSet &plus_, const ByteSet &minus_) : plus(plus_), minus(minus_)
     {
         by_lookup = step_of(16) == 0;
         for (int b = 32; b < 256; ++b)
             by_lookup = by_lookup && step_of(static_cast<byte>(b)) == 0;
-        for (int b = 0; b < 256; ++b)
+        NibbleKeyed stepping;
+        by_keys = true;
+        for (int b = 0; b < 256; ++b) {
             steps[b] = static_cast<std::int8_t>(step_of(static_cast<byte>(b)));
+            if (steps[b] != 0 && !stepping.add(static_cast<byte>(b)))
+                by_keys = false;
+        }
+        keys = stepping.by_nibble();
+        int plus_lo = 256, plus_hi = -1, minus_lo = 256, minus_hi = -1;
+        for (int l = 0; l < 16; ++l) {
+            key_steps[l] = keys[l] == NibbleKeyed::kNone ? byte{0} : static_cast<byte>(steps[keys[l]]);
+            if (keys[l] == NibbleKeyed::kNone)
+                continue;
+            int &lo = steps[keys[l]] > 0 ? plus_lo : minus_lo, &hi = steps[keys[l]] > 0 ? plus_hi : minus_hi;
+            lo = keys[l] < lo ? keys[l] : lo;
+            hi = keys[l] > hi ? keys[l] : hi;
+        }
+        // Keys lie in 1..127, so a key less `split` never leaves -127..127.
+        if (plus_hi + 1 < minus_lo) {
+            by_split = by_keys;
+            plus_below = true;
+            split = static_cast<byte>(plus_hi + 1);
+        } else if (minus_hi + 1 < plus_lo) {
+            by_split = by_keys;
+            plus_below = false;
+            split = static_cast<byte>(minus_hi + 1);
+        }
         for (int l = 1; l < 16; ++l) {
             high[l] = static_cast<byte>(step_of(static_cast<byte>(16 + l)));
             low[l] = static_cast<byte>(step_of(static_cast<byte>(l)) - step_of(static_cast<byte>(16 + l)));
@@ -83,6 +116,10 @@ struct CountDifference {
     std::array<std::int8_t, 256> steps{}; // step_of(b), byte by byte
     std::array<byte, 16> low{}, high{};
     bool by_lookup = false;
+    std::array<byte, 16> keys{}, key_steps{};
+    bool by_keys = false;
+    bool by_split = false, plus_below = false;
+    byte split = 0;
 };
 } // namespace tagweft::scan
 

@@ -79,6 +79,7 @@ struct V {
         return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(entries)));
     }
     static reg lookup(reg table, reg v) { return _mm256_shuffle_epi8(table, v); }
+    static reg sign(reg a, reg x) { return _mm256_sign_epi8(a, x); }
     // As prefix_sums, with XOR for the addition.
     static reg prefix_xor(reg v)
     {

@@ -6,7 +6,8 @@
 // V provides: reg, kWidth (bytes per register), kAllLanes (the bits of every
 // lane), kHasShuffle (whether shuffle(v, index), a byte shuffle of 16-byte
 // registers, half(v, k), the k-th 16 bytes of a register, and table16 and
-// lookup, a 16-entry table indexed by each lane's low nibble, exist),
+// lookup, a 16-entry table indexed by each lane's low nibble, and sign(a, x),
+// a negated where x is below 0 and 0 where it is 0, exist),
 // load/store (unaligned), set1, zero, ones, sub, add, min_u8 (unsigned), eq,
 // gt (signed), bit_or, bit_and, bit_andnot(a, b) = ~a & b, bit_xor,
 // select(mask, a, b) (a where the mask is set, b elsewhere), bits
@@ -1200,28 +1201,48 @@ int find_depth_below(const byte *s, int from, int to, byte open, byte close, int
 // The highest k in [from, to) with s[k + a] == pa and s[k + b] == pb, or
 // from - 1: registers of W windows at a time from the top, each the bytes
 // at offset a of its windows against pa and those at offset b against pb.
+//
+// One register ends at `to`; the others are placed so that their loads at
+// offset a are aligned, which keeps those from straddling two cache lines,
+// and are tested four at a time, one branch for 4W windows. The last
+// register starts at `from` and overlaps the one above it. A register that
+// overlaps one already tested finds no window there, so every hit it has is
+// new.
 template <class V>
 int find_last_pair(const byte *s, int from, int to, int a, byte pa, int b, byte pb)
 {
     constexpr int W = V::kWidth;
+    if (to - from < W)
+        return scalar::find_last_pair(s, from, to, a, pa, b, pb);
     const typename V::reg first = V::set1(pa), second = V::set1(pb);
     auto hits = [&](int at) { // the windows at..at + W - 1
         return V::bit_and(V::eq(V::load(s + at + a), first), V::eq(V::load(s + at + b), second));
     };
-    int k = to;
-    // Two registers a step, tested together: one branch per 2W windows.
-    for (; k - 2 * W >= from; k -= 2 * W) {
-        const typename V::reg low = hits(k - 2 * W), high = hits(k - W);
-        if (V::bits(V::bit_or(low, high)) != 0) {
-            if (const std::uint32_t bits = V::bits(high))
+    if (const std::uint32_t bits = V::bits(hits(to - W)))
+        return to - W + highest_bit(bits);
+    // Up to the next window whose byte at offset a is aligned: still at most
+    // to - 1, and the windows from to - W up are done.
+    const auto misalign = static_cast<int>(reinterpret_cast<std::uintptr_t>(s + to - W + a) % W);
+    int k = to - W + (W - misalign) % W;
+    for (; k - 4 * W >= from; k -= 4 * W) {
+        const typename V::reg r0 = hits(k - 4 * W), r1 = hits(k - 3 * W), r2 = hits(k - 2 * W), r3 = hits(k - W);
+        if (V::bits(V::bit_or(V::bit_or(r0, r1), V::bit_or(r2, r3))) != 0) {
+            if (const std::uint32_t bits = V::bits(r3))
                 return k - W + highest_bit(bits);
-            return k - 2 * W + highest_bit(V::bits(low));
+            if (const std::uint32_t bits = V::bits(r2))
+                return k - 2 * W + highest_bit(bits);
+            if (const std::uint32_t bits = V::bits(r1))
+                return k - 3 * W + highest_bit(bits);
+            return k - 4 * W + highest_bit(V::bits(r0));
         }
     }
     for (; k - W >= from; k -= W)
         if (const std::uint32_t bits = V::bits(hits(k - W)))
             return k - W + highest_bit(bits);
-    return scalar::find_last_pair(s, from, k, a, pa, b, pb);
+    if (k > from)
+        if (const std::uint32_t bits = V::bits(hits(from)))
+            return from + highest_bit(bits);
+    return from - 1;
 }
 
 // The steps of each lane looked up (with a byte shuffle, when a
@@ -1346,6 +1367,33 @@ struct LookedUpDifference {
     typename V::reg low, high, sixteen = V::set1(16), thirty_two = V::set1(32);
 };
 
+// ... or keyed (with a byte shuffle, where the bytes that step fit a
+// NibbleKeyed set): a lane's low nibble looks up the one stepping byte it
+// could be, and where the lane holds it, that byte's step counts, looked up
+// as well or, where the keys are split, taken from the sign of the byte less
+// the split (plus_below) or of the split less the byte: sign(-1, x) is 1
+// where x is below 0 and -1 where it is above. A lane of 128 or above looks
+// up 0, which its byte is not.
+template <class V, bool Split, bool PlusBelow>
+struct KeyedDifference {
+    explicit KeyedDifference(const CountDifference &d)
+        : keys(V::table16(reinterpret_cast<const std::int8_t *>(d.keys.data()))),
+          steps(V::table16(reinterpret_cast<const std::int8_t *>(d.key_steps.data()))), split(V::set1(d.split))
+    {
+    }
+    typename V::reg operator()(typename V::reg v) const
+    {
+        const typename V::reg held = V::eq(V::lookup(keys, v), v);
+        if constexpr (!Split)
+            return V::bit_and(held, V::lookup(steps, v));
+        else if constexpr (PlusBelow)
+            return V::sign(held, V::sub(v, split));
+        else
+            return V::sign(held, V::sub(split, v));
+    }
+    typename V::reg keys, steps, split;
+};
+
 // ... or matched: a match is -1, so minus - plus is each lane's step.
 template <class V, class Plus, class Minus>
 struct MatchedDifference {
@@ -1357,33 +1405,42 @@ struct MatchedDifference {
 // The members of d.plus in [from, to) (at least W bytes) less those of
 // d.minus. Four registers make a step; two signed byte counters take two
 // each, so a counter moves at most 2 a step, and they are added up at least
-// every 63 steps, before any can overflow.
+// every 63 steps, before any can overflow. The count runs from the end
+// down: a caller has just found the range's end by reading it forward, and
+// the bytes read last are the ones still in the cache.
 template <class V, class Steps>
 int count_difference(const byte *s, int from, int to, const CountDifference &d, const Steps steps_of)
 {
     constexpr int W = V::kWidth;
     int total = 0;
-    int i = from;
-    while (i + 4 * W <= to) {
-        const int steps = (to - i) / (4 * W) < 63 ? (to - i) / (4 * W) : 63;
+    int i = to;
+    while (i - 4 * W >= from) {
+        const int steps = (i - from) / (4 * W) < 63 ? (i - from) / (4 * W) : 63;
         typename V::reg even = V::zero(), odd = V::zero();
-        for (int k = 0; k < steps; ++k, i += 4 * W) {
-            even = V::add(even, V::add(steps_of(V::load(s + i)), steps_of(V::load(s + i + 2 * W))));
-            odd = V::add(odd, V::add(steps_of(V::load(s + i + W)), steps_of(V::load(s + i + 3 * W))));
+        for (int k = 0; k < steps; ++k, i -= 4 * W) {
+            even = V::add(even, V::add(steps_of(V::load(s + i - W)), steps_of(V::load(s + i - 3 * W))));
+            odd = V::add(odd, V::add(steps_of(V::load(s + i - 2 * W)), steps_of(V::load(s + i - 4 * W))));
         }
         total += signed_sum<V>(even) + signed_sum<V>(odd);
     }
-    for (; i + W <= to; i += W)
-        total += signed_sum<V>(steps_of(V::load(s + i)));
-    return total + scalar::count_difference(s, i, to, d);
+    for (; i - W >= from; i -= W)
+        total += signed_sum<V>(steps_of(V::load(s + i - W)));
+    return total + scalar::count_difference(s, from, i, d);
 }
 
 template <class V>
 int count_difference(const byte *s, int from, int to, const CountDifference &d)
 {
-    if constexpr (V::kHasShuffle)
+    if constexpr (V::kHasShuffle) {
+        if (d.by_split && d.plus_below)
+            return count_difference<V>(s, from, to, d, KeyedDifference<V, true, true>(d));
+        if (d.by_split)
+            return count_difference<V>(s, from, to, d, KeyedDifference<V, true, false>(d));
+        if (d.by_keys)
+            return count_difference<V>(s, from, to, d, KeyedDifference<V, false, false>(d));
         if (d.by_lookup)
             return count_difference<V>(s, from, to, d, LookedUpDifference<V>(d));
+    }
     if (!can_match<V>(d.plus) || !can_match<V>(d.minus))
         return scalar::count_difference(s, from, to, d);
     return with_count_matcher<V>(d.plus, [&](const auto &plus) {
