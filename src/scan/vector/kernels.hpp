@@ -1228,9 +1228,10 @@ int find_last_unmatched_counting(const byte *s, int from, int to, const CountedU
 // bytes' codes are summed (V::quad_sums): a sum that is a code on its own
 // tells the one byte with a role among the four, and 0xC0 or more that
 // there are two or more. So one register holds the step's bytes with a
-// role, four bytes a lane, and its bits give the opens and the closes. The
-// counted values are counted as such lanes, in byte counters, which gain at
-// most 1 a step and are added up at least every 255 steps.
+// role, four bytes a lane, and three of its bits give the opens, the closes
+// and the counted values: bit 7 is set for an open and the first counted
+// value, bit 6 for a close and the second, bit 4 for both counted values,
+// and bits 7 and 6 together where four bytes hold two roles.
 //
 // A step needs no lane-by-lane work unless some four bytes hold two roles,
 // or it has two opens, or an open with no close above it in the step and no
@@ -1245,71 +1246,58 @@ int find_last_unmatched_counting_keyed(const byte *s, int from, int to, const Co
     auto table = [](const std::array<byte, 16> &t) { return V::table16(reinterpret_cast<const std::int8_t *>(t.data())); };
     const reg members = table(u.members), codes = table(u.codes), steps_by_nibble = table(u.keyed_steps),
               counted_by_nibble = table(u.keyed_counted);
-    const reg first_code = V::set1(C::kFirstCode), second_code = V::set1(C::kSecondCode);
     auto member = [&](reg v) { return V::eq(V::lookup(members, v), v); };
     std::int64_t owed = 0;
-    int n0 = 0, n1 = 0;
+    int n0 = 0, both = 0;
     // The counted values of the steps worked out lane by lane, by 8 lanes.
     reg lane_first = V::zero(), lane_both = V::zero();
     const byte *p = s + to;
     // The counts so far, those of the bytes in (at, above) added.
     auto finish = [&](int at, int above) {
-        const int first = static_cast<int>(V::sum_groups(lane_first));
-        counts[0] = n0 + first;
-        counts[1] = n1 + static_cast<int>(V::sum_groups(lane_both) - static_cast<std::uint64_t>(first)) / C::kSecondUnit;
+        const int first = n0 + static_cast<int>(V::sum_groups(lane_first));
+        const int second = both - n0 + static_cast<int>(V::sum_groups(lane_both) - V::sum_groups(lane_first)) / C::kSecondUnit;
+        counts[0] = first;
+        counts[1] = second;
         for (int j = at + 1; j < above; ++j) {
             counts[0] += s[j] == u.counted[0];
             counts[1] += s[j] == u.counted[1];
         }
         return at;
     };
-    while (p - s - from >= 4 * W) {
-        const int left = static_cast<int>(p - s - from) / (4 * W);
-        const int steps = left < 255 ? left : 255;
-        reg count0 = V::zero(), count1 = V::zero();
-        auto add_up = [&] {
-            n0 += static_cast<int>(V::sum_bytes(count0));
-            n1 += static_cast<int>(V::sum_bytes(count1));
-        };
-        for (int k = 0; k < steps; ++k, p -= 4 * W) {
-            const byte *b = p - 4 * W;
-            reg r[4];
-            for (int j = 0; j < 4; ++j) {
-                const reg v = V::load(b + j * W);
-                r[j] = V::bit_and(member(v), V::lookup(codes, v));
-            }
-            const reg q = V::quad_sums(r[0], r[1], r[2], r[3]);
-            const reg is_first = V::eq(q, first_code), is_second = V::eq(q, second_code);
-            const reg stepping = V::bit_andnot(V::bit_or(is_first, is_second), q);
-            const std::uint32_t opens = V::bits(stepping), closes = V::bits(V::add(stepping, stepping));
-            const int open_count = count_bits(opens);
-            if ((opens & closes) != 0 || open_count > 1 || (closes | static_cast<std::uint64_t>(owed)) < opens)
-                [[unlikely]] {
-                int pending = static_cast<int>(-owed);
-                reg counted = V::zero();
-                for (int j = 3; j >= 0; --j) {
-                    const reg v = V::load(b + j * W), m = member(v);
-                    counted = V::add(counted, V::bit_and(m, V::lookup(counted_by_nibble, v)));
-                    // The sums lie in -W..W, so with W or more pending no lane goes below 0.
-                    const reg sums = V::suffix_sums(V::bit_and(m, V::lookup(steps_by_nibble, v)));
-                    if (pending < W)
-                        if (const std::uint32_t below = V::bits(V::gt(V::set1(-pending), sums))) {
-                            add_up();
-                            return finish(static_cast<int>(b - s) + j * W + highest_bit(below), static_cast<int>(p - s));
-                        }
-                    pending += V::first_lane(sums);
-                }
-                // Each field of `counted` holds at most 4.
-                lane_first = V::add_group_sums(lane_first, V::bit_and(counted, V::set1(C::kSecondUnit - 1)));
-                lane_both = V::add_group_sums(lane_both, counted);
-                owed = -pending;
-            } else {
-                owed += open_count - count_bits(closes);
-                count0 = V::sub(count0, is_first);
-                count1 = V::sub(count1, is_second);
-            }
+    for (; p - s - from >= 4 * W; p -= 4 * W) {
+        const byte *b = p - 4 * W;
+        reg r[4];
+        for (int j = 0; j < 4; ++j) {
+            const reg v = V::load(b + j * W);
+            r[j] = V::bit_and(member(v), V::lookup(codes, v));
         }
-        add_up();
+        const reg q = V::quad_sums(r[0], r[1], r[2], r[3]), q2 = V::add(q, q), q4 = V::add(q2, q2);
+        const std::uint32_t high = V::bits(q), next = V::bits(q2), counted = V::bits(V::add(q4, q4));
+        const std::uint32_t firsts = high & counted;
+        const std::uint32_t opens = high ^ firsts, closes = next & ~counted;
+        const int open_count = count_bits(opens);
+        if ((high & next) != 0 || open_count > 1 || (closes | static_cast<std::uint64_t>(owed)) < opens) [[unlikely]] {
+            int pending = static_cast<int>(-owed);
+            reg values = V::zero();
+            for (int j = 3; j >= 0; --j) {
+                const reg v = V::load(b + j * W), m = member(v);
+                values = V::add(values, V::bit_and(m, V::lookup(counted_by_nibble, v)));
+                // The sums lie in -W..W, so with W or more pending no lane goes below 0.
+                const reg sums = V::suffix_sums(V::bit_and(m, V::lookup(steps_by_nibble, v)));
+                if (pending < W)
+                    if (const std::uint32_t below = V::bits(V::gt(V::set1(-pending), sums)))
+                        return finish(static_cast<int>(b - s) + j * W + highest_bit(below), static_cast<int>(p - s));
+                pending += V::first_lane(sums);
+            }
+            // Each field of `values` holds at most 4.
+            lane_first = V::add_group_sums(lane_first, V::bit_and(values, V::set1(C::kSecondUnit - 1)));
+            lane_both = V::add_group_sums(lane_both, values);
+            owed = -pending;
+        } else {
+            owed += open_count - count_bits(closes);
+            n0 += count_bits(firsts);
+            both += count_bits(counted);
+        }
     }
     const int i = static_cast<int>(p - s);
     finish(i, i);
