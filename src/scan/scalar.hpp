@@ -66,8 +66,8 @@ struct CountedUnmatched {
             keyed = keyed && all.add(static_cast<byte>(b));
             if (b >= 128)
                 continue;
-            const int code = (r & kOpens ? 0x80 : r & kCloses ? 0x60 : 0) + (r & kFirst ? 0x90 : 0) +
-                             (r & kSecond ? 0x70 : 0);
+            const int code = (r & kOpens ? kOpenCode : r & kCloses ? kCloseCode : 0) + (r & kFirst ? kFirstCode : 0) +
+                             (r & kSecond ? kSecondCode : 0);
             members[b & 15] = static_cast<byte>(b);
             codes[b & 15] = static_cast<byte>(code > 0xFF ? 0xFF : code);
             keyed_steps[b & 15] = steps[r];
