@@ -501,7 +501,10 @@ namespace {
 // that it cannot, which take the matchers.
 constexpr sc::CountedUnmatched kEnclosing{m::get_markers::delimits, ByteSet{"\35\37"}, 3, 28};
 constexpr sc::CountedUnmatched kBrackets{ByteSet{"(["}, ByteSet{")]"}, '(', 'x'};
+// Bytes of two roles each: an open that is counted, a close that is counted.
+constexpr sc::CountedUnmatched kCountedBrackets{ByteSet{"("}, ByteSet{")"}, '(', ')'};
 static_assert(kEnclosing.by_nibbles && !kBrackets.by_nibbles);
+static_assert(kEnclosing.keyed && kCountedBrackets.keyed && !kBrackets.keyed);
 
 using Counting = int (*)(const byte *, int, int, const sc::CountedUnmatched &, int (&)[2]);
 
@@ -543,6 +546,19 @@ std::vector<std::string> counting_texts(const std::string &open, const std::stri
                 out.push_back(s);
             }
         }
+    // A construct, or an open and a counted byte, at every place of the
+    // first steps of four registers, its close at distances within the same
+    // four bytes, the same step and the step above; the open alone with a
+    // close above the text's first steps.
+    for (int at = 0; at < 300; ++at)
+        for (int d : {1, 2, 3, 13, 100, 140}) {
+            std::string s(320, 'a');
+            s[static_cast<std::size_t>(at)] = open[0];
+            if (at + d < 320)
+                s[static_cast<std::size_t>(at + d)] = d == 2 ? counted[0] : close[0];
+            s[static_cast<std::size_t>(319 - at % 7)] = d == 140 ? close.back() : counted.back();
+            out.push_back(s);
+        }
     for (int k : {1000, 4100, 9000}) {
         out.push_back(std::string(static_cast<std::size_t>(k + 1), open[0]) +
                       std::string(static_cast<std::size_t>(k), close.back()));
@@ -570,7 +586,9 @@ TEST(ScanForms, CountingEnclosingScansAgree)
         const sc::CountedUnmatched &sets;
         const char *open, *close, *counted;
     };
-    const Sets all[] = {{kEnclosing, "\1\7\2\4", "\37\35", "\3\34"}, {kBrackets, "([", ")]", "(x"}};
+    const Sets all[] = {{kEnclosing, "\1\7\2\4", "\37\35", "\3\34"},
+                        {kBrackets, "([", ")]", "(x"},
+                        {kCountedBrackets, "(", ")", "()"}};
     for (const Sets &k : all) {
         const sc::CountedUnmatched &u = k.sets;
         for (const auto &[name, f] : counting_forms()) {

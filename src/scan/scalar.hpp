@@ -28,6 +28,14 @@ struct OneByte {
 // (`by_nibbles`): low[b & 15] & high[b >> 4] is roles[b] for every byte below
 // 128 (bytes from 128 on look up 0). The roles then look up each byte's step,
 // -1 (0xFF) at an open and +1 at a close.
+//
+// Where every byte with a role is below 128 and no two share a low nibble
+// (`keyed`), one lookup by the low nibble gives the byte that nibble stands
+// for (`members`, kNone where none) and three more give its code, step and
+// counted values. A code is what a four-byte sum of codes is tested with:
+// 0x80 for an open, 0x60 for a close, 0x90 and 0x70 for the two counted
+// values, so that two or more bytes with a role always sum to 0xC0 or more,
+// and a byte of two roles has such a code of its own.
 struct CountedUnmatched {
     static constexpr byte kOpens = 1, kCloses = 2, kFirst = 4, kSecond = 8;
 
@@ -48,13 +56,36 @@ struct CountedUnmatched {
             by_nibbles = by_nibbles && (b < 128 ? low[b & 15] & high[b >> 4] : 0) == roles[b];
         for (int r = 0; r < 16; ++r)
             steps[r] = r & kOpens ? byte{0xFF} : r & kCloses ? byte{1} : byte{0};
+        members.fill(NibbleKeyed::kNone);
+        NibbleKeyed all;
+        keyed = roles[0] == 0;
+        for (int b = 1; b < 256; ++b) {
+            const byte r = roles[b];
+            if (r == 0)
+                continue;
+            keyed = keyed && all.add(static_cast<byte>(b));
+            if (b >= 128)
+                continue;
+            const int code = (r & kOpens ? kOpenCode : r & kCloses ? kCloseCode : 0) + (r & kFirst ? kFirstCode : 0) +
+                             (r & kSecond ? kSecondCode : 0);
+            members[b & 15] = static_cast<byte>(b);
+            codes[b & 15] = static_cast<byte>(code > 0xFF ? 0xFF : code);
+            keyed_steps[b & 15] = steps[r];
+            keyed_counted[b & 15] = static_cast<byte>((r & kFirst ? kFirstUnit : 0) + (r & kSecond ? kSecondUnit : 0));
+        }
     }
+
+    static constexpr byte kOpenCode = 0x80, kCloseCode = 0x60, kFirstCode = 0x90, kSecondCode = 0x70;
+    // The counted values by nibble: each fills a field of three bits.
+    static constexpr byte kFirstUnit = 1, kSecondUnit = 8;
 
     ByteSet opens, closes;
     byte counted[2];
     std::array<byte, 256> roles{};
     std::array<byte, 16> low{}, high{}, steps{};
     bool by_nibbles = false;
+    std::array<byte, 16> members{}, codes{}, keyed_steps{}, keyed_counted{};
+    bool keyed = false;
 };
 
 // The sets of count_difference: the members of `plus` count +1 and those of

@@ -90,6 +90,29 @@ struct V {
         const __m256i low_total = _mm256_shuffle_epi8(_mm256_permute2x128_si256(v, v, 0x08), _mm256_set1_epi8(15));
         return _mm256_xor_si256(v, low_total);
     }
+    // The sums of each four bytes of four registers, saturated at 255, in
+    // the order of the bytes: pairs are summed and packed, the packed
+    // halves brought together, and the pairs' sums summed and packed again.
+    static reg quad_sums(reg r0, reg r1, reg r2, reg r3)
+    {
+        const __m256i ones = _mm256_set1_epi8(1);
+        const __m256i p01 = _mm256_packus_epi16(_mm256_maddubs_epi16(r0, ones), _mm256_maddubs_epi16(r1, ones));
+        const __m256i p23 = _mm256_packus_epi16(_mm256_maddubs_epi16(r2, ones), _mm256_maddubs_epi16(r3, ones));
+        // Each half now holds the pairs of one half of every register.
+        const __m256i low = _mm256_permute2x128_si256(p01, p23, 0x20), high = _mm256_permute2x128_si256(p01, p23, 0x31);
+        const __m256i q = _mm256_packus_epi16(_mm256_maddubs_epi16(low, ones), _mm256_maddubs_epi16(high, ones));
+        return _mm256_shuffle_epi32(q, 0xD8); // quads of r0, r0, r1, r1 | r2, r2, r3, r3
+    }
+    // Byte sums of each 8 lanes, added to the 64-bit sums in `to`, and the
+    // sum of those.
+    static reg add_group_sums(reg to, reg v) { return _mm256_add_epi64(to, _mm256_sad_epu8(v, _mm256_setzero_si256())); }
+    static std::uint64_t sum_groups(reg v)
+    {
+        return static_cast<std::uint64_t>(_mm256_extract_epi64(v, 0)) +
+               static_cast<std::uint64_t>(_mm256_extract_epi64(v, 1)) +
+               static_cast<std::uint64_t>(_mm256_extract_epi64(v, 2)) +
+               static_cast<std::uint64_t>(_mm256_extract_epi64(v, 3));
+    }
     // The last 8 bytes in each quarter, then their last in every lane.
     static reg broadcast_last(reg v) { return _mm256_shuffle_epi8(_mm256_permute4x64_epi64(v, 0xFF), _mm256_set1_epi8(7)); }
 };

@@ -1334,12 +1334,97 @@ int find_last_unmatched_counting(const byte *s, int from, int to, const CountedU
     return scalar::find_last_unmatched_counting(s, from, i, u, counts, pending);
 }
 
+// find_last_unmatched_counting for the sets whose bytes one nibble lookup
+// tells apart (u.keyed), four registers a step, for texts where most steps
+// hold a construct or none. Each byte looks up its code, and each four
+// bytes' codes are summed (V::quad_sums): a sum that is a code on its own
+// tells the one byte with a role among the four, and 0xC0 or more that
+// there are two or more. So one register holds the step's bytes with a
+// role, four bytes a lane, and three of its bits give the opens, the closes
+// and the counted values: bit 7 is set for an open and the first counted
+// value, bit 6 for a close and the second, bit 4 for both counted values,
+// and bits 7 and 6 together where four bytes hold two roles.
+//
+// A step needs no lane-by-lane work unless some four bytes hold two roles,
+// or it has two opens, or an open with no close above it in the step and no
+// close pending: closes | owed, where owed is minus the closes pending, is
+// below the opens just then. Otherwise it only moves the closes pending.
+template <class V>
+int find_last_unmatched_counting_keyed(const byte *s, int from, int to, const CountedUnmatched &u, int (&counts)[2])
+{
+    constexpr int W = V::kWidth;
+    using reg = typename V::reg;
+    using C = CountedUnmatched;
+    auto table = [](const std::array<byte, 16> &t) { return V::table16(reinterpret_cast<const std::int8_t *>(t.data())); };
+    const reg members = table(u.members), codes = table(u.codes), steps_by_nibble = table(u.keyed_steps),
+              counted_by_nibble = table(u.keyed_counted);
+    auto member = [&](reg v) { return V::eq(V::lookup(members, v), v); };
+    std::int64_t owed = 0;
+    int n0 = 0, both = 0;
+    // The counted values of the steps worked out lane by lane, by 8 lanes.
+    reg lane_first = V::zero(), lane_both = V::zero();
+    const byte *p = s + to;
+    // The counts so far, those of the bytes in (at, above) added.
+    auto finish = [&](int at, int above) {
+        const int first = n0 + static_cast<int>(V::sum_groups(lane_first));
+        const int second = both - n0 + static_cast<int>(V::sum_groups(lane_both) - V::sum_groups(lane_first)) / C::kSecondUnit;
+        counts[0] = first;
+        counts[1] = second;
+        for (int j = at + 1; j < above; ++j) {
+            counts[0] += s[j] == u.counted[0];
+            counts[1] += s[j] == u.counted[1];
+        }
+        return at;
+    };
+    for (; p - s - from >= 4 * W; p -= 4 * W) {
+        const byte *b = p - 4 * W;
+        reg r[4];
+        for (int j = 0; j < 4; ++j) {
+            const reg v = V::load(b + j * W);
+            r[j] = V::bit_and(member(v), V::lookup(codes, v));
+        }
+        const reg q = V::quad_sums(r[0], r[1], r[2], r[3]), q2 = V::add(q, q), q4 = V::add(q2, q2);
+        const std::uint32_t high = V::bits(q), next = V::bits(q2), counted = V::bits(V::add(q4, q4));
+        const std::uint32_t firsts = high & counted;
+        const std::uint32_t opens = high ^ firsts, closes = next & ~counted;
+        const int open_count = count_bits(opens);
+        if ((high & next) != 0 || open_count > 1 || (closes | static_cast<std::uint64_t>(owed)) < opens) [[unlikely]] {
+            int pending = static_cast<int>(-owed);
+            reg values = V::zero();
+            for (int j = 3; j >= 0; --j) {
+                const reg v = V::load(b + j * W), m = member(v);
+                values = V::add(values, V::bit_and(m, V::lookup(counted_by_nibble, v)));
+                // The sums lie in -W..W, so with W or more pending no lane goes below 0.
+                const reg sums = V::suffix_sums(V::bit_and(m, V::lookup(steps_by_nibble, v)));
+                if (pending < W)
+                    if (const std::uint32_t below = V::bits(V::gt(V::set1(-pending), sums)))
+                        return finish(static_cast<int>(b - s) + j * W + highest_bit(below), static_cast<int>(p - s));
+                pending += V::first_lane(sums);
+            }
+            // Each field of `values` holds at most 4.
+            lane_first = V::add_group_sums(lane_first, V::bit_and(values, V::set1(C::kSecondUnit - 1)));
+            lane_both = V::add_group_sums(lane_both, values);
+            owed = -pending;
+        } else {
+            owed += open_count - count_bits(closes);
+            n0 += count_bits(firsts);
+            both += count_bits(counted);
+        }
+    }
+    const int i = static_cast<int>(p - s);
+    finish(i, i);
+    return scalar::find_last_unmatched_counting(s, from, i, u, counts, static_cast<int>(-owed));
+}
+
 template <class V>
 int find_last_unmatched_counting(const byte *s, int from, int to, const CountedUnmatched &u, int (&counts)[2])
 {
-    if constexpr (V::kHasShuffle)
+    if constexpr (V::kHasShuffle) {
+        if (u.keyed)
+            return find_last_unmatched_counting_keyed<V>(s, from, to, u, counts);
         if (u.by_nibbles)
             return find_last_unmatched_counting<V>(s, from, to, u, counts, LookedUpUnmatchedSteps<V>(u));
+    }
     if (!can_match<V>(u.opens) || !can_match<V>(u.closes))
         return scalar::find_last_unmatched_counting(s, from, to, u, counts);
     return with_matcher<V>(u.opens, [&](const auto &open) {
