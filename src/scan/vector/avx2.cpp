@@ -46,16 +46,22 @@ struct V {
                static_cast<std::uint64_t>(_mm256_extract_epi64(sums, 2)) +
                static_cast<std::uint64_t>(_mm256_extract_epi64(sums, 3));
     }
-    // Each half summed on its own, then the sums of the other half added.
+    // Each lane combined by op with the lanes below it: each half on its
+    // own, then the low half's total, its lane 15, combined with every lane
+    // of the high half.
+    template <class Op>
+    static reg prefix(reg v, Op op)
+    {
+        v = op(v, _mm256_slli_si256(v, 1));
+        v = op(v, _mm256_slli_si256(v, 2));
+        v = op(v, _mm256_slli_si256(v, 4));
+        v = op(v, _mm256_slli_si256(v, 8));
+        const __m256i low_total = _mm256_shuffle_epi8(_mm256_permute2x128_si256(v, v, 0x08), _mm256_set1_epi8(15));
+        return op(v, low_total);
+    }
     static reg prefix_sums(reg v)
     {
-        v = _mm256_add_epi8(v, _mm256_slli_si256(v, 1));
-        v = _mm256_add_epi8(v, _mm256_slli_si256(v, 2));
-        v = _mm256_add_epi8(v, _mm256_slli_si256(v, 4));
-        v = _mm256_add_epi8(v, _mm256_slli_si256(v, 8));
-        // The low half's total, lane 15, added to every lane of the high half.
-        const __m256i low_total = _mm256_shuffle_epi8(_mm256_permute2x128_si256(v, v, 0x08), _mm256_set1_epi8(15));
-        return _mm256_add_epi8(v, low_total);
+        return prefix(v, [](reg a, reg b) { return _mm256_add_epi8(a, b); });
     }
     static reg suffix_sums(reg v)
     {
@@ -83,12 +89,7 @@ struct V {
     // As prefix_sums, with XOR for the addition.
     static reg prefix_xor(reg v)
     {
-        v = _mm256_xor_si256(v, _mm256_slli_si256(v, 1));
-        v = _mm256_xor_si256(v, _mm256_slli_si256(v, 2));
-        v = _mm256_xor_si256(v, _mm256_slli_si256(v, 4));
-        v = _mm256_xor_si256(v, _mm256_slli_si256(v, 8));
-        const __m256i low_total = _mm256_shuffle_epi8(_mm256_permute2x128_si256(v, v, 0x08), _mm256_set1_epi8(15));
-        return _mm256_xor_si256(v, low_total);
+        return prefix(v, [](reg a, reg b) { return _mm256_xor_si256(a, b); });
     }
     // The sums of each four bytes of four registers, saturated at 255, in
     // the order of the bytes: pairs are summed and packed, the packed

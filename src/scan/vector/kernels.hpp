@@ -99,13 +99,20 @@ struct Sse2 {
         v = _mm_add_epi8(v, _mm_srli_si128(v, 4));
         return _mm_add_epi8(v, _mm_srli_si128(v, 8));
     }
+    // Each lane combined by op with the lanes below it: four steps, each
+    // with the lanes 1, 2, 4 and 8 below.
+    template <class Op>
+    static reg prefix(reg v, Op op)
+    {
+        v = op(v, _mm_slli_si128(v, 1));
+        v = op(v, _mm_slli_si128(v, 2));
+        v = op(v, _mm_slli_si128(v, 4));
+        return op(v, _mm_slli_si128(v, 8));
+    }
     // Each lane plus the lanes below it.
     static reg prefix_sums(reg v)
     {
-        v = _mm_add_epi8(v, _mm_slli_si128(v, 1));
-        v = _mm_add_epi8(v, _mm_slli_si128(v, 2));
-        v = _mm_add_epi8(v, _mm_slli_si128(v, 4));
-        return _mm_add_epi8(v, _mm_slli_si128(v, 8));
+        return prefix(v, [](reg a, reg b) { return _mm_add_epi8(a, b); });
     }
     // Lane 0 and lane 15 as signed bytes.
     static int first_lane(reg v) { return static_cast<std::int8_t>(_mm_cvtsi128_si32(v) & 0xFF); }
@@ -113,10 +120,7 @@ struct Sse2 {
     // Each lane XOR the lanes below it.
     static reg prefix_xor(reg v)
     {
-        v = _mm_xor_si128(v, _mm_slli_si128(v, 1));
-        v = _mm_xor_si128(v, _mm_slli_si128(v, 2));
-        v = _mm_xor_si128(v, _mm_slli_si128(v, 4));
-        return _mm_xor_si128(v, _mm_slli_si128(v, 8));
+        return prefix(v, [](reg a, reg b) { return _mm_xor_si128(a, b); });
     }
     // The last lane in every lane.
     static reg broadcast_last(reg v)
