@@ -1424,7 +1424,10 @@ template <class V>
 int find_last_unmatched_counting(const byte *s, int from, int to, const CountedUnmatched &u, int (&counts)[2])
 {
     if constexpr (V::kHasShuffle) {
-        if (u.keyed)
+        // The keyed form leaves what does not fill its four-register steps
+        // to the byte-by-byte form: on short ranges the two-register form,
+        // which leaves less, is quicker.
+        if (u.keyed && (to - from >= 8 * V::kWidth || !u.by_nibbles))
             return find_last_unmatched_counting_keyed<V>(s, from, to, u, counts);
         if (u.by_nibbles)
             return find_last_unmatched_counting<V>(s, from, to, u, counts, LookedUpUnmatchedSteps<V>(u));
