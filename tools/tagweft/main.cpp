@@ -248,7 +248,14 @@ int each_file(const Invocation &inv, std::span<const std::string> files, Json *j
     return status;
 }
 
-std::string file_header(const std::string &name, bool first) { return (first ? "" : "\n") + ("==> " + name + " <==\n"); }
+std::string file_header(const std::string &name, bool first)
+{
+    std::string header(first ? "" : "\n");
+    header += "==> ";
+    header += name;
+    header += " <==\n";
+    return header;
+}
 
 } // namespace tagweft_tool
 

@@ -62,7 +62,14 @@ constexpr std::string_view kind_name(std::int16_t start_code)
 // start marker, <CODE:NAME} for an end marker.
 inline std::string tag_of(const MarkerInfo &m)
 {
-    return (m.opens ? "{" : "<") + std::to_string(m.code) + ':' + std::string(m.tag) + (m.opens ? ">" : "}");
+    // Appended to one string: g++ 12 warns, wrongly, of an overlap in
+    // `"literal" + std::string&&`.
+    std::string tag(m.opens ? "{" : "<");
+    tag += std::to_string(m.code);
+    tag += ':';
+    tag += m.tag;
+    tag += m.opens ? ">" : "}";
+    return tag;
 }
 
 // "marker CODE (what it is)", as 'check' and 'widen' name a marker.
