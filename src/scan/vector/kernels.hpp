@@ -1270,6 +1270,17 @@ struct LookedUpUnmatchedSteps {
     typename V::reg low, high, steps;
 };
 
+// Adds to the counts the bytes of [from, to) equal to u.counted[0] and
+// u.counted[1]: the bytes between the open found and the end of the step
+// that found it, which the step's own counts do not hold.
+inline void add_counted(const byte *s, int from, int to, const CountedUnmatched &u, int (&counts)[2])
+{
+    for (int j = from; j < to; ++j) {
+        counts[0] += s[j] == u.counted[0];
+        counts[1] += s[j] == u.counted[1];
+    }
+}
+
 // find_last_unmatched, counting on the way the bytes equal to u.counted[0]
 // and u.counted[1] in (result, to). Two registers make a block. Most blocks
 // need no lane-by-lane work: the open sought can lie in a block only if it
@@ -1317,10 +1328,7 @@ int find_last_unmatched_counting(const byte *s, int from, int to, const CountedU
                     add_up_counts();
                     counts[0] = n0;
                     counts[1] = n1;
-                    for (int j = at + 1; j < i; ++j) {
-                        counts[0] += s[j] == u.counted[0];
-                        counts[1] += s[j] == u.counted[1];
-                    }
+                    add_counted(s, at + 1, i, u, counts);
                     return at;
                 }
             } else {
@@ -1374,10 +1382,7 @@ int find_last_unmatched_counting_keyed(const byte *s, int from, int to, const Co
         const int second = both - n0 + static_cast<int>(V::sum_groups(lane_both) - V::sum_groups(lane_first)) / C::kSecondUnit;
         counts[0] = first;
         counts[1] = second;
-        for (int j = at + 1; j < above; ++j) {
-            counts[0] += s[j] == u.counted[0];
-            counts[1] += s[j] == u.counted[1];
-        }
+        add_counted(s, at + 1, above, u, counts);
         return at;
     };
     for (; p - s - from >= 4 * W; p -= 4 * W) {
