@@ -1,10 +1,14 @@
-// The scanning layer's forms against one another: for every primitive, the
-// byte-by-byte form, SSE2, AVX2 (where the processor has it) and the form the
-// library chooses give the same results on generated texts, over ranges of
-// every length and alignment, for the sets the library scans with.
+// The scanning layer's implementations against one another: for every
+// primitive, each implementation in the list (implementation.hpp) that this
+// processor runs, and the functions of scan.hpp that choose among them, give
+// what the byte-by-byte form gives on generated texts, over ranges of every
+// length and alignment, for sets of every form the exports pass.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -12,117 +16,81 @@
 #include "scan/scan.hpp"
 #include "support/generated.hpp"
 
-#if defined(TAGWEFT_VECTOR)
-#include "scan/vector/vector.hpp"
-#endif
-
 namespace m = tagweft::model;
 namespace sc = tagweft::scan;
 using m::byte;
 using m::ByteSet;
+using sc::Implementation;
 
 namespace {
 
-// Sets of every shape: one value, one range, a few ranges, many ranges
-// (which take the nibble lookup), rows of nibbles alike and all distinct,
-// and sets kept by their complement.
-const ByteSet kSets[] = {
-    ByteSet::of(31),
-    ByteSet::of(200),
-    m::markers_all,
-    m::start_markers_all,
-    m::end_markers_all,
-    ByteSet{"\x7F\x10\x21"}, // keyed by low nibble, 0 among them
-    m::letter_or_digit,
-    m::punctuation,
-    m::white_space | m::markers_all,
-    ByteSet::where([](byte b) { return !m::is_letter_or_digit(b); }),
-    ByteSet::where([](byte b) { return b != ' '; }),
-    ByteSet::range(128, 255),
-    // Ranges at the ends of the byte values and across 127 to 128, where
-    // the vector forms' signed comparisons turn over; every byte at once.
-    ByteSet::range(1, 255),
-    ByteSet::range(0, 127),
-    ByteSet::range(127, 128),
-    ByteSet::range(0, 255),
-    ByteSet::range(0, 9) | ByteSet::range(250, 255),
-    ByteSet::where([](byte b) { return b < 100 || b > 140; }),
-    m::punctuation | m::markers_all | ByteSet::range(0xC0, 0xC7),            // 8 ranges
-    ByteSet::where([](byte b) { return b % 3 == 0 || b == 31; }),             // many ranges
-    ByteSet::where([](byte b) { return (b & 0x0F) == 5 || (b & 0x0F) == 9; }), // every row alike
-    ByteSet::where([](byte b) { return (b & 0x0F) == (b >> 4) || b == 0xFE; }), // a row of its own each
-    ByteSet::where([](byte b) { return ((b * 37u) >> 3) % 5 == 1; }),         // more than 8 distinct rows
+// The functions of scan.hpp as a table, so that they are tested like every
+// implementation.
+const Implementation kChosen = {
+    .name = "scan.hpp",
+    .supported = [] { return true; },
+    .measure = [](const byte *s, std::size_t max) { return sc::measure(s, max); },
+    .find_first_byte = [](const byte *s, int f, int t, sc::OneByte b) { return sc::find_first(s, f, t, b); },
+    .find_first_keyed = [](const byte *s, int f, int t, sc::Keyed k) { return sc::find_first(s, f, t, k); },
+    .find_first_table = [](const byte *s, int f, int t, sc::Table k) { return sc::find_first(s, f, t, k); },
+    .find_first_high = [](const byte *s, int f, int t, sc::HighBytes h) { return sc::find_first(s, f, t, h); },
+    .find_last_byte = [](const byte *s, int f, int t, sc::OneByte b) { return sc::find_last(s, f, t, b); },
+    .find_last_keyed = [](const byte *s, int f, int t, sc::Keyed k) { return sc::find_last(s, f, t, k); },
+    .find_last_table = [](const byte *s, int f, int t, sc::Table k) { return sc::find_last(s, f, t, k); },
+    .find_last_pair = sc::find_last_pair,
+    .count_byte = [](const byte *s, int f, int t, sc::OneByte b) { return sc::count_byte(s, f, t, b.value); },
+    .count_two = [](const byte *s, int f, int t, sc::OneByte b, sc::OneByte o, int &n) {
+        return sc::count_two(s, f, t, b.value, o.value, n);
+    },
+    .find_nth_byte = [](const byte *s, int f, int t, sc::OneByte b, int n) { return sc::find_nth_byte(s, f, t, b.value, n); },
+    .count_difference = sc::count_difference,
+    .remove_members = sc::remove_members,
+    .replace_members = sc::replace_members,
+    .find_last_unmatched_counting = sc::find_last_unmatched_counting,
+    .find_first_depth_break = sc::find_first_depth_break,
+    .find_depth_below = sc::find_depth_below,
 };
 
-// One implementation of the primitives.
-struct Form {
-    const char *name;
-    int (*find_first)(const byte *, int, int, const ByteSet &);
-    int (*find_last)(const byte *, int, int, const ByteSet &);
-    int (*count_in)(const byte *, int, int, const ByteSet &);
-    int (*count_two)(const byte *, int, int, const ByteSet &, const ByteSet &, int &);
-    int (*find_nth)(const byte *, int, int, const ByteSet &, int);
-    int (*find_first_byte)(const byte *, int, int, byte);
-    int (*find_last_byte)(const byte *, int, int, byte);
-    int (*count_byte)(const byte *, int, int, byte);
-    int (*find_nth_byte)(const byte *, int, int, byte, int);
-    int (*remove_members)(byte *, int, int, const ByteSet &);
-    void (*replace_members)(byte *, int, int, const ByteSet &, byte);
-    int (*find_last_unmatched)(const byte *, int, int, const ByteSet &, const ByteSet &);
-    int (*find_first_depth_break)(const byte *, int, int, const m::DepthPairs &, std::uint32_t,
-                                  int (&)[m::DepthPairs::kCount]);
-    int (*find_depth_below)(const byte *, int, int, byte, byte, int &);
-    int (*find_last_pair)(const byte *, int, int, int, byte, int, byte);
-};
-
-int scalar_unmatched(const byte *s, int from, int to, const ByteSet &o, const ByteSet &c)
+// Every form under test: scan.hpp's, then each implementation this
+// processor runs.
+std::vector<const Implementation *> forms()
 {
-    return sc::scalar::find_last_unmatched(s, from, to, o, c);
-}
-int scalar_remove(byte *s, int from, int to, const ByteSet &set) { return sc::scalar::remove_members(s, from, to, set); }
-
-#if defined(TAGWEFT_VECTOR)
-// The forms of one implementation's table, the searches for one value
-// taking it as the other forms do.
-template <const tagweft::scan::vector::Functions &T>
-Form table_form()
-{
-    return {T.name,
-            T.find_first,
-            T.find_last,
-            T.count_in,
-            T.count_two,
-            T.find_nth,
-            [](const byte *s, int from, int to, byte b) { return T.find_first_byte(s, from, to, sc::OneByte{b}); },
-            [](const byte *s, int from, int to, byte b) { return T.find_last_byte(s, from, to, sc::OneByte{b}); },
-            [](const byte *s, int from, int to, byte b) { return T.count_byte(s, from, to, sc::OneByte{b}); },
-            [](const byte *s, int from, int to, byte b, int n) {
-                return T.find_nth_byte(s, from, to, sc::OneByte{b}, n);
-            },
-            T.remove_members,
-            T.replace_members,
-            T.find_last_unmatched,
-            T.find_first_depth_break,
-            T.find_depth_below,
-            T.find_last_pair};
-}
-#endif
-
-std::vector<Form> forms()
-{
-    std::vector<Form> all = {
-        {"chosen", sc::find_first, sc::find_last, sc::count_in, sc::count_two, sc::find_nth, sc::find_first_byte,
-         sc::find_last_byte, sc::count_byte, sc::find_nth_byte, sc::remove_members, sc::replace_members,
-         sc::find_last_unmatched, sc::find_first_depth_break, sc::find_depth_below, sc::find_last_pair},
-    };
-#if defined(TAGWEFT_VECTOR)
-    namespace v = tagweft::scan::vector;
-    all.push_back(table_form<v::scalar_functions>());
-    all.push_back(table_form<v::sse2::functions>());
-    if (v::avx2::supported())
-        all.push_back(table_form<v::avx2::functions>());
-#endif
+    std::vector<const Implementation *> all = {&kChosen};
+    for (const Implementation *i : sc::implementations())
+        if (i->supported())
+            all.push_back(i);
     return all;
+}
+
+const Implementation &bytewise = sc::scalar_implementation;
+
+
+// Sets of every form the exports pass, with members among the bytes the
+// texts hold.
+constexpr ByteSet kLinkStops{"\37\n\r"};
+constexpr ByteSet kBraces{"\\{}"};
+constexpr ByteSet kOneMember = ByteSet::of(31);
+constexpr ByteSet kStarts = m::start_markers_all;
+const sc::Keyed kKeyedSets[] = {sc::keyed(m::markers_all), sc::keyed(m::link_family), sc::keyed(kStarts),
+                                sc::keyed(kLinkStops), sc::keyed(kBraces), sc::keyed(kOneMember)};
+
+constexpr ByteSet kWordEnds = m::punctuation | m::white_space | ByteSet{"\34\35"};
+constexpr ByteSet kNotSpace = ByteSet::range(1, 255).without(ByteSet::of(' '));
+constexpr ByteSet kBelowSpace = ByteSet::range(1, 31);
+constexpr ByteSet kKept = m::letter_or_digit | ByteSet::of('_');
+constexpr ByteSet kHighAndLow = ByteSet::range(1, 9) | ByteSet::range(200, 255);
+const sc::Table kTableSets[] = {sc::table(kWordEnds), sc::table(kNotSpace), sc::table(kBelowSpace), sc::table(kKept),
+                                sc::table(kHighAndLow), sc::table(m::markers_all)};
+const byte kValues[] = {31, 'a', ' ', 200, 0x7F, 0x80};
+
+// Every byte value, over and over, so that a matcher or a table taking in
+// one byte too many shows.
+std::string every_byte_text()
+{
+    std::string s;
+    while (s.size() < 2000)
+        s += static_cast<char>(1 + s.size() % 255);
+    return s;
 }
 
 // Texts dense in the bytes the sets divide, of lengths up to a few
@@ -149,7 +117,6 @@ std::vector<std::pair<int, int>> ranges(int n)
     return out;
 }
 
-const byte *bytes(const std::string &s) { return reinterpret_cast<const byte *>(s.data()); }
 
 // Texts in which every pairing of `p` keeps its depth within 0..1 for a long
 // stretch, so that whole registers pass, each followed by a copy with one
@@ -220,159 +187,6 @@ std::vector<std::string> brace_texts()
     return out;
 }
 
-// Calls check(form, text, from, to) for every form, text and range.
-template <class Check>
-void for_each_range(const std::vector<std::string> &all, Check check)
-{
-    for (const Form &f : forms()) {
-        SCOPED_TRACE(f.name);
-        for (const std::string &text : all)
-            for (const auto &[from, to] : ranges(static_cast<int>(text.size())))
-                check(f, text, from, to);
-    }
-}
-
-} // namespace
-
-TEST(ScanForms, SearchesAndCountsAgree)
-{
-    for_each_range(texts(), [](const Form &f, const std::string &text, int from, int to) {
-        const byte *s = bytes(text);
-        for (const ByteSet &set : kSets) {
-            ASSERT_EQ(f.find_first(s, from, to, set), sc::scalar::find_first(s, from, to, set)) << from << ".." << to;
-            ASSERT_EQ(f.find_last(s, from, to, set), sc::scalar::find_last(s, from, to, set)) << from << ".." << to;
-            ASSERT_EQ(f.count_in(s, from, to, set), sc::scalar::count_in(s, from, to, set)) << from << ".." << to;
-            int other = -1;
-            ASSERT_EQ(f.count_two(s, from, to, set, m::markers_all, other), sc::scalar::count_in(s, from, to, set));
-            ASSERT_EQ(other, sc::scalar::count_in(s, from, to, m::markers_all));
-            for (int nth : {-1, 0, 1, 2, 5, 40})
-                ASSERT_EQ(f.find_nth(s, from, to, set, nth), sc::scalar::find_nth(s, from, to, set, nth))
-                    << from << ".." << to << " nth " << nth;
-        }
-        // Windows of a search string of length 40 with two bytes at places
-        // a and b, wholly inside [from, to).
-        for (const auto &[a, b] : {std::pair{0, 39}, std::pair{39, 0}, std::pair{5, 6}, std::pair{17, 17}})
-            if (to - from >= 40) {
-                for (const auto &[pa, pb] : {std::pair<byte, byte>{'a', 'Z'}, std::pair<byte, byte>{' ', ' '},
-                                             std::pair<byte, byte>{1, 200}})
-                    ASSERT_EQ(f.find_last_pair(s, from, to - 39, a, pa, b, pb),
-                              sc::scalar::find_last_pair(s, from, to - 39, a, pa, b, pb))
-                        << from << ".." << to << " places " << a << ", " << b;
-            }
-        for (const byte value : {byte{31}, byte{'a'}, byte{' '}, byte{200}}) {
-            const ByteSet set = ByteSet::of(value);
-            ASSERT_EQ(f.find_first_byte(s, from, to, value), sc::scalar::find_first(s, from, to, set));
-            ASSERT_EQ(f.find_last_byte(s, from, to, value), sc::scalar::find_last(s, from, to, set));
-            ASSERT_EQ(f.count_byte(s, from, to, value), sc::scalar::count_in(s, from, to, set));
-            for (int nth : {0, 1, 3, 40})
-                ASSERT_EQ(f.find_nth_byte(s, from, to, value, nth), sc::scalar::find_nth(s, from, to, set, nth));
-        }
-    });
-}
-
-TEST(ScanForms, RewritesAgree)
-{
-    for_each_range(texts(), [](const Form &f, const std::string &text, int from, int to) {
-        for (const ByteSet &set : kSets) {
-            // Removal: the kept bytes agree; what lies beyond them is left
-            // undefined, and nothing from `to` on changes.
-            std::string got = text, want = text;
-            const int kept = f.remove_members(reinterpret_cast<byte *>(got.data()), from, to, set);
-            ASSERT_EQ(kept, scalar_remove(reinterpret_cast<byte *>(want.data()), from, to, set));
-            ASSERT_EQ(got.substr(0, static_cast<std::size_t>(kept)), want.substr(0, static_cast<std::size_t>(kept)));
-            ASSERT_EQ(got.substr(static_cast<std::size_t>(to)), text.substr(static_cast<std::size_t>(to)));
-
-            got = text;
-            want = text;
-            f.replace_members(reinterpret_cast<byte *>(got.data()), from, to, set, '_');
-            sc::scalar::replace_members(reinterpret_cast<byte *>(want.data()), from, to, set, '_');
-            ASSERT_EQ(got, want) << from << ".." << to;
-        }
-    });
-}
-
-// Removal with two members at every pair of places (one where the places
-// are the same) over three blocks of two 32-byte registers, after a first
-// block that starts at a member and holds 1, 2 or 33 of them, so that the
-// kept bytes land at every distance behind their places; with a third
-// member nowhere or at a block's edge, and with the range ending at the
-// text's end, two bytes before it, or within the blocks.
-TEST(ScanForms, RemovalWithMembersAtEveryPairOfPlaces)
-{
-    const ByteSet &set = m::remove_markers::markers;
-    constexpr int kFirst = 60, kLast = 196, kLength = kLast + 3;
-    for (const Form &f : forms()) {
-        SCOPED_TRACE(f.name);
-        for (const int leading : {1, 2, 33})
-            for (const int third : {-1, 63, 64, 127, 128})
-                for (int x = kFirst; x < kLast; ++x)
-                    for (int y = x; y < kLast; ++y) {
-                        std::string text;
-                        for (int i = 0; i < kLength; ++i)
-                            text += static_cast<char>(i % 9 == 4 ? ' ' : 'a' + i % 26);
-                        for (int i = 0; i < leading; ++i)
-                            text[static_cast<std::size_t>(i)] = "\1\37\3\34"[i % 4];
-                        for (const int at : {x, y, third})
-                            if (at >= 0)
-                                text[static_cast<std::size_t>(at)] = "\7\35\2\37"[at % 4];
-                        for (const int to : {kLength, kLength - 2, 150}) {
-                            std::string got = text, want = text;
-                            const int kept = f.remove_members(reinterpret_cast<byte *>(got.data()), 0, to, set);
-                            ASSERT_EQ(kept, scalar_remove(reinterpret_cast<byte *>(want.data()), 0, to, set))
-                                << leading << " first, then " << x << ", " << y << ", " << third << " to " << to;
-                            ASSERT_EQ(got.substr(0, static_cast<std::size_t>(kept)),
-                                      want.substr(0, static_cast<std::size_t>(kept)))
-                                << leading << " first, then " << x << ", " << y << ", " << third << " to " << to;
-                            ASSERT_EQ(got.substr(static_cast<std::size_t>(to)), text.substr(static_cast<std::size_t>(to)));
-                        }
-                    }
-    }
-}
-
-TEST(ScanForms, NestingScansAgree)
-{
-    const m::DepthPairs pairs({ByteSet::of(3), ByteSet::of(7), ByteSet{"\1\2\4\5\6"}},
-                              {ByteSet::of(28), ByteSet::of(29), ByteSet::of(31)});
-    const m::DepthPairs wide({ByteSet::of('('), ByteSet::of('['), ByteSet::of('{')},
-                             {ByteSet::of(')'), ByteSet::of(']'), ByteSet::of('}')});
-    // Texts in which the nesting breaks late as well as early.
-    std::vector<std::string> all = texts();
-    for (const std::string &t : tagweft::test::generated_texts("\1\37\3\34\7\35 a(b)[c]{d}", 60, 200, 3))
-        all.push_back(t);
-    for (const std::string &t : nesting_texts({"\3", "\7", "\1\2\4\5\6"}, {"\34", "\35", "\37"}))
-        all.push_back(t);
-    for (const std::string &t : nesting_texts({"(", "[", "{"}, {")", "]", "}"}))
-        all.push_back(t);
-    for (const std::string &t : pending_texts())
-        all.push_back(t);
-    for (const std::string &t : brace_texts())
-        all.push_back(t);
-    for_each_range(all, [&](const Form &f, const std::string &text, int from, int to) {
-        const byte *s = bytes(text);
-        ASSERT_EQ(f.find_last_unmatched(s, from, to, m::get_markers::delimits, ByteSet{"\35\37"}),
-                  scalar_unmatched(s, from, to, m::get_markers::delimits, ByteSet{"\35\37"}));
-        for (const m::DepthPairs *p : {&pairs, &wide}) {
-            for (int start : {0, 1, 2, 4, 7}) {
-                int got[3] = {start & 1, (start >> 1) & 1, (start >> 2) & 1};
-                int want[3] = {got[0], got[1], got[2]};
-                ASSERT_EQ(f.find_first_depth_break(s, from, to, *p, 0, got),
-                          sc::scalar::find_first_depth_break(s, from, to, *p, 0, want))
-                    << from << ".." << to;
-                ASSERT_EQ(std::vector<int>(got, got + 3), std::vector<int>(want, want + 3));
-            }
-        }
-        for (int start : {0, 1, 2, 31, 32, 33, 40}) {
-            int got = start, want = start;
-            ASSERT_EQ(f.find_depth_below(s, from, to, '{', '}', got),
-                      sc::scalar::find_depth_below(s, from, to, '{', '}', want))
-                << from << ".." << to << " from depth " << start;
-            ASSERT_EQ(got, want);
-        }
-    });
-}
-
-namespace {
-
 // Texts for the depth-break scan's two ways through a block of two
 // registers: one or two members (by packed steps) and more (by registers).
 // Sparse texts put one, two or three markers at every offset of a block,
@@ -402,14 +216,250 @@ std::vector<std::string> depth_break_texts()
     return out;
 }
 
+
+const byte *bytes(const std::string &s) { return reinterpret_cast<const byte *>(s.data()); }
+byte *bytes(std::string &s) { return reinterpret_cast<byte *>(s.data()); }
+
+// Calls check(form, text, from, to) for every form, text and range.
+template <class Check>
+void for_each_range(const std::vector<std::string> &all, Check check)
+{
+    for (const Implementation *f : forms()) {
+        SCOPED_TRACE(f->name);
+        for (const std::string &text : all)
+            for (const auto &[from, to] : ranges(static_cast<int>(text.size())))
+                check(*f, text, from, to);
+    }
+}
+
 } // namespace
+
+// The implementation chosen is the one TAGWEFT_SCAN names where the
+// processor runs it, and otherwise the first of the list it runs; where the
+// test run says which it must be (TAGWEFT_EXPECT_SCAN), it is that one.
+TEST(Dispatch, ChoosesTheImplementationAskedFor)
+{
+    const sc::ImplementationList all = sc::implementations();
+    ASSERT_GE(all.count, 1);
+    EXPECT_STREQ(all.items[all.count - 1]->name, "scalar");
+    const char *wanted = std::getenv("TAGWEFT_SCAN");
+    const Implementation *expected = nullptr;
+    for (const Implementation *i : all)
+        if (wanted != nullptr && std::strcmp(i->name, wanted) == 0 && i->supported())
+            expected = i;
+    for (const Implementation *i : all)
+        if (expected == nullptr && i->supported())
+            expected = i;
+    std::cout << "scanning implementation: " << sc::chosen().name << "\n";
+    RecordProperty("implementation", sc::chosen().name);
+    EXPECT_EQ(&sc::chosen(), expected);
+    if (const char *must = std::getenv("TAGWEFT_EXPECT_SCAN")) {
+        EXPECT_STREQ(sc::chosen().name, must);
+    }
+}
+
+TEST(ScanForms, SearchesAgree)
+{
+    for_each_range(texts(), [](const Implementation &f, const std::string &text, int from, int to) {
+        const byte *s = bytes(text);
+        for (const sc::Keyed set : kKeyedSets) {
+            ASSERT_EQ(f.find_first_keyed(s, from, to, set), bytewise.find_first_keyed(s, from, to, set)) << from << ".." << to;
+            ASSERT_EQ(f.find_last_keyed(s, from, to, set), bytewise.find_last_keyed(s, from, to, set)) << from << ".." << to;
+        }
+        for (const sc::Table set : kTableSets) {
+            ASSERT_EQ(f.find_first_table(s, from, to, set), bytewise.find_first_table(s, from, to, set)) << from << ".." << to;
+            ASSERT_EQ(f.find_last_table(s, from, to, set), bytewise.find_last_table(s, from, to, set)) << from << ".." << to;
+        }
+        for (const byte value : kValues) {
+            const sc::OneByte b{value};
+            ASSERT_EQ(f.find_first_byte(s, from, to, b), bytewise.find_first_byte(s, from, to, b));
+            ASSERT_EQ(f.find_last_byte(s, from, to, b), bytewise.find_last_byte(s, from, to, b));
+        }
+        ASSERT_EQ(f.find_first_high(s, from, to, {}), bytewise.find_first_high(s, from, to, {}));
+        // Windows of a search string of length 40 with two bytes at places
+        // a and b, wholly inside [from, to).
+        for (const auto &[a, b] : {std::pair{0, 39}, std::pair{39, 0}, std::pair{5, 6}, std::pair{17, 17}}) {
+            if (to - from < 40)
+                continue;
+            for (const auto &[pa, pb] : {std::pair<byte, byte>{'a', 'Z'}, std::pair<byte, byte>{' ', ' '},
+                                         std::pair<byte, byte>{1, 200}})
+                ASSERT_EQ(f.find_last_pair(s, from, to - 39, a, pa, b, pb),
+                          bytewise.find_last_pair(s, from, to - 39, a, pa, b, pb))
+                    << from << ".." << to << " places " << a << ", " << b;
+        }
+    });
+}
+
+TEST(ScanForms, CountsAgree)
+{
+    std::vector<std::string> all = texts();
+    all.push_back(every_byte_text());
+    for (const char *unit : {"\1", "\37", "\3\34", "\34\35\37\1\7", "a"}) {
+        std::string s;
+        while (s.size() < 33000)
+            s += unit;
+        all.push_back(s);
+    }
+    for_each_range(all, [](const Implementation &f, const std::string &text, int from, int to) {
+        const byte *s = bytes(text);
+        for (const byte value : kValues) {
+            const sc::OneByte b{value};
+            ASSERT_EQ(f.count_byte(s, from, to, b), bytewise.count_byte(s, from, to, b)) << from << ".." << to;
+            int got = -1, want = -2;
+            ASSERT_EQ(f.count_two(s, from, to, b, sc::OneByte{28}, got), bytewise.count_two(s, from, to, b, sc::OneByte{28}, want));
+            ASSERT_EQ(got, want);
+            for (int nth : {-1, 0, 1, 2, 5, 40, 1000})
+                ASSERT_EQ(f.find_nth_byte(s, from, to, b, nth), bytewise.find_nth_byte(s, from, to, b, nth))
+                    << from << ".." << to << " nth " << nth;
+        }
+    });
+}
+
+// The difference of two counts, against the two counts, over long runs of
+// one sign that move the signed byte counters to their limits.
+TEST(ScanForms, CountDifferencesAgree)
+{
+    static constexpr sc::CountDifference kDifferences[] = {
+        {m::start_markers_all, m::end_markers_all},
+        {m::end_markers_all, m::start_markers_all},
+        {ByteSet{"\20\1"}, ByteSet::of(31)},
+        {ByteSet{"AB"}, ByteSet{"xy"}},
+        {ByteSet{"ac"}, ByteSet{"b"}},
+    };
+    for (const sc::CountDifference &d : kDifferences)
+        ASSERT_TRUE(sc::fits_difference(d));
+    std::vector<std::string> all = texts();
+    all.push_back(every_byte_text());
+    for (const char *unit : {"\1", "\37", "\1\2\37", "\34\35\37\7a", "\20\1", "x", "A\3B", "ac", "b"}) {
+        std::string s;
+        while (s.size() < 33000)
+            s += unit;
+        all.push_back(s);
+    }
+    for_each_range(all, [&](const Implementation &f, const std::string &text, int from, int to) {
+        for (const sc::CountDifference &d : kDifferences)
+            ASSERT_EQ(f.count_difference(bytes(text), from, to, d),
+                      sc::scalar::count_in(bytes(text), from, to, d.plus) - sc::scalar::count_in(bytes(text), from, to, d.minus))
+                << from << ".." << to << " of " << text.size();
+    });
+}
+
+TEST(ScanForms, RewritesAgree)
+{
+    const sc::Table keeps[] = {sc::table(kKept)};
+    for (const sc::Table keep : keeps)
+        ASSERT_TRUE(sc::fits_replacement(*keep.set, '_'));
+    for_each_range(texts(), [&](const Implementation &f, const std::string &text, int from, int to) {
+        for (const sc::Keyed set : kKeyedSets) {
+            // Removal: the kept bytes agree; what lies beyond them is left
+            // undefined, and nothing from `to` on changes.
+            std::string got = text, want = text;
+            const int kept = f.remove_members(bytes(got), from, to, set);
+            ASSERT_EQ(kept, bytewise.remove_members(bytes(want), from, to, set));
+            ASSERT_EQ(got.substr(0, static_cast<std::size_t>(kept)), want.substr(0, static_cast<std::size_t>(kept)));
+            ASSERT_EQ(got.substr(static_cast<std::size_t>(to)), text.substr(static_cast<std::size_t>(to)));
+        }
+        for (const sc::Table keep : keeps) {
+            std::string got = text, want = text;
+            f.replace_members(bytes(got), from, to, keep, '_');
+            bytewise.replace_members(bytes(want), from, to, keep, '_');
+            ASSERT_EQ(got, want) << from << ".." << to;
+        }
+    });
+}
+
+// Removal with two members at every pair of places (one where the places
+// are the same) over three blocks of two 32-byte registers, after a first
+// block that starts at a member and holds 1, 2 or 33 of them, so that the
+// kept bytes land at every distance behind their places; with a third
+// member nowhere or at a block's edge, and with the range ending at the
+// text's end, two bytes before it, or within the blocks.
+TEST(ScanForms, RemovalWithMembersAtEveryPairOfPlaces)
+{
+    const sc::Keyed set = sc::keyed(m::remove_markers::markers);
+    constexpr int kFirst = 60, kLast = 196, kLength = kLast + 3;
+    for (const Implementation *f : forms()) {
+        SCOPED_TRACE(f->name);
+        for (const int leading : {1, 2, 33})
+            for (const int third : {-1, 63, 64, 127, 128})
+                for (int x = kFirst; x < kLast; ++x)
+                    for (int y = x; y < kLast; ++y) {
+                        std::string text;
+                        for (int i = 0; i < kLength; ++i)
+                            text += static_cast<char>(i % 9 == 4 ? ' ' : 'a' + i % 26);
+                        for (int i = 0; i < leading; ++i)
+                            text[static_cast<std::size_t>(i)] = "\1\37\3\34"[i % 4];
+                        for (const int at : {x, y, third})
+                            if (at >= 0)
+                                text[static_cast<std::size_t>(at)] = "\7\35\2\37"[at % 4];
+                        for (const int to : {kLength, kLength - 2, 150}) {
+                            std::string got = text, want = text;
+                            const int kept = f->remove_members(bytes(got), 0, to, set);
+                            ASSERT_EQ(kept, bytewise.remove_members(bytes(want), 0, to, set))
+                                << leading << " first, then " << x << ", " << y << ", " << third << " to " << to;
+                            ASSERT_EQ(got.substr(0, static_cast<std::size_t>(kept)),
+                                      want.substr(0, static_cast<std::size_t>(kept)))
+                                << leading << " first, then " << x << ", " << y << ", " << third << " to " << to;
+                            ASSERT_EQ(got.substr(static_cast<std::size_t>(to)), text.substr(static_cast<std::size_t>(to)));
+                        }
+                    }
+    }
+}
+
+namespace {
+// The markers' pairings, as WhereUnBalanced takes them.
+const m::DepthPairs kPairings({ByteSet::of(3), ByteSet::of(7), ByteSet{"\1\2\4\5\6"}},
+                              {ByteSet::of(28), ByteSet::of(29), ByteSet::of(31)});
+// Other pairs of bytes below 32 that fit one keyed set, one byte among them
+// both opening and closing its pairing, which leaves its depth as it is.
+const m::DepthPairs kOtherPairings({ByteSet::of(16), ByteSet{"\1\2"}, ByteSet::of(9)},
+                                   {ByteSet{"\24\25"}, ByteSet::of(3), ByteSet::of(9)});
+constexpr sc::BracePair kBracePairs[] = {{'{', '}'}, {'(', ')'}, {'[', ']'}};
+} // namespace
+
+TEST(ScanForms, NestingScansAgree)
+{
+    ASSERT_TRUE(sc::fits_depth_pairs(kPairings) && sc::fits_depth_pairs(kOtherPairings));
+    for (const sc::BracePair &p : kBracePairs)
+        ASSERT_TRUE(sc::fits_braces(p));
+    std::vector<std::string> all = texts();
+    for (const std::string &t : tagweft::test::generated_texts("\1\37\3\34\7\35 a(b)[c]{d}\20\24\25\11", 60, 200, 3))
+        all.push_back(t);
+    for (const std::string &t : nesting_texts({"\3", "\7", "\1\2\4\5\6"}, {"\34", "\35", "\37"}))
+        all.push_back(t);
+    for (const std::string &t : pending_texts())
+        all.push_back(t);
+    for (const std::string &t : brace_texts())
+        all.push_back(t);
+    for (const std::string &t : depth_break_texts())
+        all.push_back(t);
+    const std::uint32_t barred_sets[] = {0, 1u << 1, 1u << 2 | 1u << 4, 0x76, 1u << 3 | 1u << 9, 0xFFFFFFFF};
+    for_each_range(all, [&](const Implementation &f, const std::string &text, int from, int to) {
+        const byte *s = bytes(text);
+        for (const m::DepthPairs *p : {&kPairings, &kOtherPairings})
+            for (const std::uint32_t barred : barred_sets)
+                for (int start : {0, 2, 5, 7}) {
+                    int got[3] = {start & 1, (start >> 1) & 1, (start >> 2) & 1};
+                    int want[3] = {got[0], got[1], got[2]};
+                    ASSERT_EQ(f.find_first_depth_break(s, from, to, *p, barred, got),
+                              bytewise.find_first_depth_break(s, from, to, *p, barred, want))
+                        << from << ".." << to << " barred " << barred << (p == &kPairings ? " markers " : " other ") << start << ::testing::PrintToString(text);
+                    ASSERT_EQ(std::vector<int>(got, got + 3), std::vector<int>(want, want + 3));
+                }
+        for (const sc::BracePair &pair : kBracePairs)
+            for (int start : {0, 1, 2, 15, 16, 17, 31, 32, 33, 40}) {
+                int got = start, want = start;
+                ASSERT_EQ(f.find_depth_below(s, from, to, pair, got), bytewise.find_depth_below(s, from, to, pair, want))
+                    << from << ".." << to << " from depth " << start;
+                ASSERT_EQ(got, want);
+            }
+    });
+}
 
 // A barred byte stops the scan where it stands, before any depth it would
 // change; bits of bytes that are no member of the pairs are not looked at.
 TEST(ScanForms, DepthBreakStopsAtBarredMembers)
 {
-    const m::DepthPairs pairs({ByteSet::of(3), ByteSet::of(7), ByteSet{"\1\2\4\5\6"}},
-                              {ByteSet::of(28), ByteSet::of(29), ByteSet::of(31)});
     const struct {
         const char *text;
         std::uint32_t barred;
@@ -422,106 +472,45 @@ TEST(ScanForms, DepthBreakStopsAtBarredMembers)
         {"\7\35\7", 1u << 7 | 1u << 2, 0, 0, 0, 0},    // an indent start barred
         {"xx\1\37\1\1", 0, 5, 0, 0, 1},                // no bar: the second 1 goes too deep
     };
-    for (const Form &f : forms())
-        for (const auto &c : cases) {
-            const std::string text = c.text;
-            int depth[3] = {0, 0, 0};
-            ASSERT_EQ(f.find_first_depth_break(bytes(text), 0, static_cast<int>(text.size()), pairs, c.barred, depth),
-                      c.stop)
-                << f.name << " " << ::testing::PrintToString(text);
-            ASSERT_EQ(std::vector<int>(depth, depth + 3), (std::vector<int>{c.font, c.indent, c.links})) << f.name;
-        }
-}
-
-// Every form stops where the byte-by-byte one does, with the same depths,
-// for barred sets of every size, over sparse and dense texts and ranges of
-// every alignment.
-TEST(ScanForms, DepthBreaksWithBarredMembersAgree)
-{
-    const m::DepthPairs pairs({ByteSet::of(3), ByteSet::of(7), ByteSet{"\1\2\4\5\6"}},
-                              {ByteSet::of(28), ByteSet::of(29), ByteSet::of(31)});
-    const m::DepthPairs wide({ByteSet::of('('), ByteSet::of('['), ByteSet::of('{')},
-                             {ByteSet::of(')'), ByteSet::of(']'), ByteSet::of('}')});
-    // Members below 32 that share a low nibble (3 and 19), so that they do
-    // not fit a nibble-keyed set and are looked up in the table of 32 roles.
-    const m::DepthPairs shared_nibble({ByteSet::of(3), ByteSet::of(7), ByteSet{"\1\2\4\5\6"}},
-                                      {ByteSet{"\34\23"}, ByteSet::of(29), ByteSet::of(31)});
-    ASSERT_TRUE(shared_nibble.below_32 && !shared_nibble.all.is_keyed() && pairs.all.is_keyed());
-    std::vector<std::string> all = depth_break_texts();
-    for (const std::string &t : nesting_texts({"\3", "\7", "\1\2\4\5\6"}, {"\34", "\35", "\37"}))
-        all.push_back(t);
-    for (std::size_t k = 0, count = all.size(); k < count; k += 3) { // some with 19 for every other 28
-        std::string t = all[k];
-        bool other = false;
-        for (char &c : t)
-            if (c == 28 && (other = !other))
-                c = 19;
-        all.push_back(t);
-    }
-    const std::uint32_t barred_sets[] = {0, 1u << 1, 1u << 2 | 1u << 4, 0x76, 1u << 3 | 1u << 9, 0xFFFFFFFF};
-    for_each_range(all, [&](const Form &f, const std::string &text, int from, int to) {
-        const byte *s = bytes(text);
-        for (const m::DepthPairs *p : {&pairs, &wide, &shared_nibble})
-            for (const std::uint32_t barred : barred_sets)
-                for (int start : {0, 2, 5, 7}) {
-                    int got[3] = {start & 1, (start >> 1) & 1, (start >> 2) & 1};
-                    int want[3] = {got[0], got[1], got[2]};
-                    ASSERT_EQ(f.find_first_depth_break(s, from, to, *p, barred, got),
-                              sc::scalar::find_first_depth_break(s, from, to, *p, barred, want))
-                        << from << ".." << to << " barred " << barred;
-                    ASSERT_EQ(std::vector<int>(got, got + 3), std::vector<int>(want, want + 3));
-                }
-    });
-}
-
-// Replacement where the bytes kept include the value written (as
-// ReplaceSpaces keeps '_'), which takes the vector forms' nibble lookup of
-// the bytes kept.
-TEST(ScanForms, ReplacementKeepingItsValueAgrees)
-{
-    const ByteSet keeps[] = {
-        m::letter_or_digit | ByteSet::of('_'),
-        ByteSet::range('_', 'z'),
-        ByteSet::of('_'),
-        m::markers_all | ByteSet{"_ "},
-    };
-    for_each_range(texts(), [&](const Form &f, const std::string &text, int from, int to) {
-        for (const ByteSet &keep : keeps) {
-            std::string got = text, want = text;
-            f.replace_members(reinterpret_cast<byte *>(got.data()), from, to, keep, '_');
-            sc::scalar::replace_members(reinterpret_cast<byte *>(want.data()), from, to, keep, '_');
-            ASSERT_EQ(got, want) << from << ".." << to;
-        }
-    });
+    for (const Implementation *f : forms())
+        for (const auto &c : cases)
+            for (const int pad : {0, 70}) { // alone, and after registers without markers
+                const std::string text = std::string(static_cast<std::size_t>(pad), 'x') + c.text;
+                int depth[3] = {0, 0, 0};
+                ASSERT_EQ(f->find_first_depth_break(bytes(text), 0, static_cast<int>(text.size()), kPairings, c.barred, depth),
+                          c.stop + pad)
+                    << f->name << " " << ::testing::PrintToString(text);
+                ASSERT_EQ(std::vector<int>(depth, depth + 3), (std::vector<int>{c.font, c.indent, c.links})) << f->name;
+            }
 }
 
 namespace {
 
-// The enclosing scan's sets, which one nibble lookup classifies, and sets
-// that it cannot, which take the matchers.
+// The enclosing scan's sets, as GetMarkers takes them, and bytes of two
+// roles each: an open that is counted, a close that is counted.
 constexpr sc::CountedUnmatched kEnclosing{m::get_markers::delimits, ByteSet{"\35\37"}, 3, 28};
-constexpr sc::CountedUnmatched kBrackets{ByteSet{"(["}, ByteSet{")]"}, '(', 'x'};
-// Bytes of two roles each: an open that is counted, a close that is counted.
 constexpr sc::CountedUnmatched kCountedBrackets{ByteSet{"("}, ByteSet{")"}, '(', ')'};
-static_assert(kEnclosing.by_nibbles && !kBrackets.by_nibbles);
-static_assert(kEnclosing.keyed && kCountedBrackets.keyed && !kBrackets.keyed);
+static_assert(sc::fits_unmatched(kEnclosing) && sc::fits_unmatched(kCountedBrackets));
 
-using Counting = int (*)(const byte *, int, int, const sc::CountedUnmatched &, int (&)[2]);
-
-std::vector<std::pair<const char *, Counting>> counting_forms()
+// The reference: the open found scanning back, and the counts after it.
+int unmatched(const byte *s, int from, int to, const sc::CountedUnmatched &u, int (&counts)[2])
 {
-    std::vector<std::pair<const char *, Counting>> all = {
-        {"chosen", sc::find_last_unmatched_counting},
-        {"byte by byte", sc::scalar::find_last_unmatched_counting},
-    };
-#if defined(TAGWEFT_VECTOR)
-    namespace v = tagweft::scan::vector;
-    all.emplace_back("table scalar", v::scalar_functions.find_last_unmatched_counting);
-    all.emplace_back("sse2", v::sse2::functions.find_last_unmatched_counting);
-    if (v::avx2::supported())
-        all.emplace_back("avx2", v::avx2::functions.find_last_unmatched_counting);
-#endif
-    return all;
+    int pending = 0, i = to - 1;
+    for (; i >= from; --i) {
+        if (u.opens.contains(s[i])) {
+            if (pending == 0)
+                break;
+            --pending;
+        } else if (u.closes.contains(s[i])) {
+            ++pending;
+        }
+    }
+    counts[0] = counts[1] = 0;
+    for (int j = i < from ? from : i + 1; j < to; ++j) {
+        counts[0] += s[j] == u.counted[0];
+        counts[1] += s[j] == u.counted[1];
+    }
+    return i;
 }
 
 // Texts for the enclosing scan in the bytes of both sets: one open at every
@@ -578,30 +567,26 @@ std::vector<std::string> counting_texts(const std::string &open, const std::stri
 
 } // namespace
 
-// The enclosing scan that also counts, against find_last_unmatched and the
-// counts over the bytes after the index it returns.
 TEST(ScanForms, CountingEnclosingScansAgree)
 {
     struct Sets {
         const sc::CountedUnmatched &sets;
         const char *open, *close, *counted;
     };
-    const Sets all[] = {{kEnclosing, "\1\7\2\4", "\37\35", "\3\34"},
-                        {kBrackets, "([", ")]", "(x"},
-                        {kCountedBrackets, "(", ")", "()"}};
+    const Sets all[] = {{kEnclosing, "\1\7\2\4", "\37\35", "\3\34"}, {kCountedBrackets, "(", ")", "()"}};
     for (const Sets &k : all) {
         const sc::CountedUnmatched &u = k.sets;
-        for (const auto &[name, f] : counting_forms()) {
-            SCOPED_TRACE(name);
-            for (const std::string &text : counting_texts(k.open, k.close, k.counted)) {
+        const std::vector<std::string> texts = counting_texts(k.open, k.close, k.counted);
+        for (const Implementation *f : forms()) {
+            SCOPED_TRACE(f->name);
+            for (const std::string &text : texts) {
                 const byte *s = bytes(text);
                 for (const auto &[from, to] : ranges(static_cast<int>(text.size()))) {
-                    const int want = sc::scalar::find_last_unmatched(s, from, to, u.opens, u.closes);
-                    const int after = want >= from ? want + 1 : from;
-                    int counts[2] = {-1, -1};
-                    ASSERT_EQ(f(s, from, to, u, counts), want) << from << ".." << to << " of " << text.size();
-                    ASSERT_EQ(counts[0], sc::scalar::count_in(s, after, to, sc::OneByte{u.counted[0]}));
-                    ASSERT_EQ(counts[1], sc::scalar::count_in(s, after, to, sc::OneByte{u.counted[1]}));
+                    int want[2], got[2] = {-1, -1};
+                    ASSERT_EQ(f->find_last_unmatched_counting(s, from, to, u, got), unmatched(s, from, to, u, want))
+                        << from << ".." << to << " of " << text.size();
+                    ASSERT_EQ(got[0], want[0]);
+                    ASSERT_EQ(got[1], want[1]);
                 }
             }
         }
@@ -620,8 +605,8 @@ TEST(ScanForms, PairSearchAgreesAtEveryAlignment)
     };
     static constexpr Places kPlaces[] = {{0, 1}, {1, 0}, {0, 39}, {39, 0}, {3, 17}, {31, 32}, {0, 64}};
     alignas(64) static byte buffer[512];
-    for (const Form &f : forms()) {
-        SCOPED_TRACE(f.name);
+    for (const Implementation *f : forms()) {
+        SCOPED_TRACE(f->name);
         for (const Places &p : kPlaces)
             for (int offset = 0; offset < 64; ++offset)
                 for (int windows : {1, 31, 32, 33, 63, 64, 65, 127, 128, 129, 200, 300}) {
@@ -639,217 +624,30 @@ TEST(ScanForms, PairSearchAgreesAtEveryAlignment)
                             buffer[k + p.a] = 'p';
                             buffer[k + p.b] = 'q';
                         }
-                        ASSERT_EQ(f.find_last_pair(buffer, from, to, p.a, 'p', p.b, 'q'),
-                                  sc::scalar::find_last_pair(buffer, from, to, p.a, 'p', p.b, 'q'))
-                            << "places " << p.a << ", " << p.b << " windows " << from << ".." << to << " match at "
-                            << k;
+                        ASSERT_EQ(f->find_last_pair(buffer, from, to, p.a, 'p', p.b, 'q'),
+                                  bytewise.find_last_pair(buffer, from, to, p.a, 'p', p.b, 'q'))
+                            << "places " << p.a << ", " << p.b << " windows " << from << ".." << to << " match at " << k;
                     }
                 }
     }
 }
 
-namespace {
-
-using Difference = int (*)(const byte *, int, int, const sc::CountDifference &);
-
-std::vector<std::pair<const char *, Difference>> difference_forms()
+// The length measure at every alignment of the text's first byte, for every
+// length up to several blocks, with the limit below, at and above it.
+TEST(ScanForms, MeasuresAgree)
 {
-    std::vector<std::pair<const char *, Difference>> all = {
-        {"chosen", sc::count_difference},
-        {"byte by byte", sc::scalar::count_difference},
-    };
-#if defined(TAGWEFT_VECTOR)
-    namespace v = tagweft::scan::vector;
-    all.emplace_back("table scalar", v::scalar_functions.count_difference);
-    all.emplace_back("sse2", v::sse2::functions.count_difference);
-    if (v::avx2::supported())
-        all.emplace_back("avx2", v::avx2::functions.count_difference);
-#endif
-    return all;
-}
-
-// Every byte value, over and over, so that a matcher or a table taking in
-// one byte too many shows.
-std::string every_byte_text()
-{
-    std::string s;
-    while (s.size() < 2000)
-        s += static_cast<char>(1 + s.size() % 255);
-    return s;
-}
-
-} // namespace
-
-// The difference of two counts, against the two counts: sets whose steps a
-// byte shuffle looks up by the byte or by its low nibble alone (with the
-// step's sign from a split or from a second table) and sets it cannot, over
-// long runs of one sign that move the signed byte counters to their limits.
-TEST(ScanForms, CountDifferencesAgree)
-{
-    static constexpr sc::CountDifference kDifferences[] = {
-        {m::start_markers_all, m::end_markers_all},
-        {m::end_markers_all, m::start_markers_all},
-        {ByteSet{"\20\1"}, ByteSet::of(31)},
-        {m::letter_or_digit, m::markers_all},
-        {ByteSet::range(0x40, 0x47).without(ByteSet::of(0x43)), ByteSet::range(0xF0, 0xFF)},
-        // Keys above 31, split with +1 below, split with +1 above, and not
-        // split; and keys that share a byte, which counts 0.
-        {ByteSet{"AB"}, ByteSet{"xy"}},
-        {ByteSet{"xy"}, ByteSet{"\3AB"}},
-        {ByteSet{"ac"}, ByteSet{"b"}},
-        {ByteSet{"\1\2"}, ByteSet{"\2\3"}},
-        // Below 32 but not keyed: 1 and 17 share a low nibble.
-        {ByteSet{"\1\21"}, ByteSet{"\2"}},
-    };
-    static_assert(kDifferences[0].by_lookup && kDifferences[1].by_lookup && !kDifferences[2].by_lookup &&
-                  !kDifferences[3].by_lookup);
-    static_assert(kDifferences[0].by_split && kDifferences[0].plus_below && kDifferences[1].by_split &&
-                  !kDifferences[1].plus_below && kDifferences[2].by_split && !kDifferences[3].by_keys &&
-                  !kDifferences[4].by_keys);
-    static_assert(kDifferences[5].by_split && kDifferences[5].plus_below && kDifferences[6].by_split &&
-                  !kDifferences[6].plus_below && kDifferences[7].by_keys && !kDifferences[7].by_split &&
-                  kDifferences[8].by_split && kDifferences[9].by_lookup && !kDifferences[9].by_keys);
-    std::vector<std::string> all = texts();
-    all.push_back(every_byte_text());
-    for (const char *unit : {"\1", "\37", "\1\2\37", "\34\35\37\7a", "\20\1", "aZ\x40\xF0", "x", "A\3B", "ac", "b",
-                             "\3\2", "\21\1"}) {
-        std::string s;
-        while (s.size() < 33000)
-            s += unit;
-        all.push_back(s);
-    }
-    for (const auto &[name, f] : difference_forms()) {
-        SCOPED_TRACE(name);
-        for (const std::string &text : all) {
-            const byte *s = bytes(text);
-            for (const auto &[from, to] : ranges(static_cast<int>(text.size())))
-                for (const sc::CountDifference &d : kDifferences)
-                    ASSERT_EQ(f(s, from, to, d),
-                              sc::scalar::count_in(s, from, to, d.plus) - sc::scalar::count_in(s, from, to, d.minus))
-                        << from << ".." << to << " of " << text.size();
-        }
-    }
-}
-
-// Both counts at once, for pairs of sets of every shape the counting takes:
-// ranges, one value, an aligned block less one value (such as the end
-// markers) and sets that only look like one; over texts long enough that
-// every byte counter is added up many times.
-TEST(ScanForms, PairedCountsAgree)
-{
-    const std::pair<ByteSet, ByteSet> pairs[] = {
-        {m::start_markers_all, m::end_markers_all},
-        {m::end_markers_all, m::start_markers_all},
-        {ByteSet::range(0x40, 0x47).without(ByteSet::of(0x43)), ByteSet::of(31)},
-        {ByteSet::range(0xF0, 0xFF).without(ByteSet::of(0xF1)), ByteSet::range(0x7C, 0x7F).without(ByteSet::of(0x7E))},
-        {ByteSet{"\35\36\40"}, ByteSet{"\34\35\40"}}, // 29..30 and 32: a hole, but no aligned block
-        {ByteSet::of(3), ByteSet::of(28)},
-    };
-    std::vector<std::string> all = texts();
-    all.push_back(every_byte_text());
-    for (const char *unit : {"\1\34", "\34\35\37\1\7", "\x40\x41\x47\xF0\xFF\x7F\x7C\x7E", "\3\34\35\36\40"}) {
-        std::string s;
-        while (s.size() < 33000)
-            s += unit;
-        all.push_back(s);
-    }
-    for (const std::string &t : tagweft::test::generated_texts("\1\3\7\34\35\36\37\40\x40\x43\x47\x7E\x7F\xF0\xF1 a", 60,
-                                                               600, 9))
-        all.push_back(t);
-    for_each_range(all, [&](const Form &f, const std::string &text, int from, int to) {
-        const byte *s = bytes(text);
-        for (const auto &[set, other] : pairs) {
-            int second = -1;
-            ASSERT_EQ(f.count_two(s, from, to, set, other, second), sc::scalar::count_in(s, from, to, set))
-                << from << ".." << to << " of " << text.size();
-            ASSERT_EQ(second, sc::scalar::count_in(s, from, to, other)) << from << ".." << to;
-        }
-    });
-}
-
-// ------------------------------------------------------------------------
-// The search for a set of bytes keyed by their low nibbles.
-
-namespace {
-
-using KeyedSearch = int (*)(const byte *, int, int, const sc::NibbleKeyed &);
-
-std::vector<std::pair<const char *, KeyedSearch>> keyed_forms()
-{
-    std::vector<std::pair<const char *, KeyedSearch>> all = {{"chosen", sc::find_first_keyed}};
-#if defined(TAGWEFT_VECTOR)
-    namespace v = tagweft::scan::vector;
-    all.emplace_back(v::scalar_functions.name, v::scalar_functions.find_first_keyed);
-    all.emplace_back(v::sse2::functions.name, v::sse2::functions.find_first_keyed);
-    if (v::avx2::supported())
-        all.emplace_back(v::avx2::functions.name, v::avx2::functions.find_first_keyed);
-#endif
-    return all;
-}
-
-} // namespace
-
-TEST(ScanForms, KeyedSearchesAgree)
-{
-    // One member, a few, and one for every low nibble; members at both ends
-    // of 1..127.
-    static constexpr sc::NibbleKeyed kKeyed[] = {
-        sc::NibbleKeyed{"}"},
-        sc::NibbleKeyed{"\\{}"},
-        sc::NibbleKeyed{"\1\37\x7E"},
-        sc::NibbleKeyed{"pqrstuvwxyz{|}~\x7F"},
-        sc::NibbleKeyed{"\x10\1\2\3\4\5\6\7\x08\x09\x0A\x0B\x0C\x0D\x0E\x0F"},
-    };
-    // Members among bytes that share their low nibble, or all but their top
-    // bit, with stretches of several registers without a member.
-    std::vector<std::string> all = texts();
-    for (const std::string &t : tagweft::test::sprinkled_texts("K[]kmL\xFB\xFD\xDC\x8F\xFF\x90 a", "{}\\\1\37\x7E\x7F\x10",
-                                                               40, 0, 400, 13))
-        all.push_back(t);
-    for (const auto &[name, search] : keyed_forms()) {
-        SCOPED_TRACE(name);
-        for (const std::string &text : all)
-            for (const auto &[from, to] : ranges(static_cast<int>(text.size())))
-                for (const sc::NibbleKeyed &set : kKeyed)
-                    ASSERT_EQ(search(bytes(text), from, to, set), sc::scalar::find_first(bytes(text), from, to, set))
-                        << from << ".." << to;
-    }
-}
-
-TEST(ScanForms, KeyedSetsHoldTheirMembersOnly)
-{
-    constexpr sc::NibbleKeyed set{"\\{}"};
-    for (int b = 0; b < 256; ++b)
-        EXPECT_EQ(set.contains(static_cast<byte>(b)), b == '\\' || b == '{' || b == '}') << b;
-    // A byte above 127, the terminator, or a second byte on a taken low
-    // nibble does not fit, and leaves the set as it was.
-    sc::NibbleKeyed some;
-    EXPECT_TRUE(some.add('{'));
-    EXPECT_TRUE(some.add('{'));
-    for (byte b : {byte{0}, byte{0x80}, byte{0xFB}, byte{'K'}})
-        EXPECT_FALSE(some.add(b)) << int{b};
-    EXPECT_EQ(some.count(), 1);
-    for (int b = 0; b < 256; ++b)
-        EXPECT_EQ(some.contains(static_cast<byte>(b)), b == '{') << b;
-}
-
-// Depth scans over pairs whose bytes share a low nibble or lie above 127,
-// which the vector forms cannot search for by nibble, against the
-// byte-by-byte form.
-TEST(ScanForms, DepthScansOfOtherPairsAgree)
-{
-    const std::pair<byte, byte> kPairs[] = {{'[', '{'}, {0x81, 0x82}, {'(', 0xA9}};
-    std::vector<std::string> all = texts();
-    for (const std::string &t : tagweft::test::sprinkled_texts("ab ", "[{\x81\x82(\xA9", 30, 0, 400, 17))
-        all.push_back(t);
-    for_each_range(all, [&](const Form &f, const std::string &text, int from, int to) {
-        for (const auto &[open, close] : kPairs)
-            for (int start : {0, 1, 40}) {
-                int got = start, want = start;
-                ASSERT_EQ(f.find_depth_below(bytes(text), from, to, open, close, got),
-                          sc::scalar::find_depth_below(bytes(text), from, to, open, close, want))
-                    << from << ".." << to;
-                ASSERT_EQ(got, want);
+    alignas(256) static byte buffer[1024];
+    for (const Implementation *f : forms()) {
+        SCOPED_TRACE(f->name);
+        for (int offset = 0; offset < 128; ++offset)
+            for (int length = 0; length < 300; ++length) {
+                std::fill(std::begin(buffer), std::end(buffer), byte{'x'});
+                buffer[offset + length] = 0;
+                for (const std::size_t max : {std::size_t{0}, std::size_t{1}, static_cast<std::size_t>(length),
+                                              static_cast<std::size_t>(length + 1), std::size_t{129},
+                                              static_cast<std::size_t>(-1)})
+                    ASSERT_EQ(f->measure(buffer + offset, max), std::min(max, static_cast<std::size_t>(length)))
+                        << "offset " << offset << " length " << length << " max " << max;
             }
-    });
+    }
 }

@@ -8,8 +8,8 @@ using namespace tagweft::scan;
 namespace {
 // Each start marker counts +1 and each end marker -1.
 constexpr CountDifference starts_less_ends{start_markers_all, end_markers_all};
-static_assert(starts_less_ends.by_split && starts_less_ends.plus_below,
-              "one byte shuffle finds each marker, and its step is the sign of the split less it");
+static_assert(fits_difference(starts_less_ends), "one byte shuffle finds each marker and its step");
+constexpr Keyed markers = keyed(markers_all);
 } // namespace
 
 extern "C" int16_t TAGWEFT_CALL MarkerBalance(const unsigned char *strng, int16_t start, int16_t end)
@@ -26,7 +26,7 @@ extern "C" int16_t TAGWEFT_CALL MarkerBalance(const unsigned char *strng, int16_
     // start marker.
     if (count_difference(strng, s, n, starts_less_ends) != 0)
         return -1;
-    const int last = find_last(strng, s, n, markers_all);
+    const int last = find_last(strng, s, n, markers);
     return static_cast<int16_t>(last >= s && is_start_marker(strng[last]) ? -1 : 0);
 }
 TAGWEFT_EXPORT_ALIAS(MarkerBalance, MARKERBALANCE)

@@ -27,6 +27,8 @@ constexpr std::uint32_t link_bits = [] {
 enum Pairing { kFont, kIndent, kLinks };
 constexpr DepthPairs pairings({ByteSet::of(kFontStart), ByteSet::of(kIndentStart), link_starts},
                                {ByteSet::of(kFontEnd), ByteSet::of(kIndentEnd), ByteSet::of(kLinkEnd)});
+static_assert(fits_depth_pairs(pairings), "the vector forms take the markers by nibble lookups");
+constexpr Keyed links_and_bitmaps = keyed(link_family);
 
 // The working tables of one call. Bit c of LogicTable is set while a start
 // marker c is open and LogicPos[c] is the index where it was opened most
@@ -136,13 +138,13 @@ struct Tables : Open {
             const byte code = k == kFont ? kFontStart : kIndentStart;
             LogicTable = depth[k] == 1 ? LogicTable | bit(code) : LogicTable & ~bit(code);
             if (depth[k] == 1)
-                if (const int at = find_last(s, from, to, pairings.opens[k]); at >= from)
+                if (const int at = find_last(s, from, to, OneByte{code}); at >= from)
                     LogicPos[code] = static_cast<int16_t>(at);
         }
         const bool top_open = Last31Pointer > base();
         if (!top_open && depth[kLinks] == 0)
             return; // none open above the base before or after, whatever opened and closed between
-        const int last = find_last(s, from, to, link_family);
+        const int last = find_last(s, from, to, links_and_bitmaps);
         if (last < from)
             return; // nothing of the stack's happened in the stretch
         if (top_open)

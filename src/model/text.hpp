@@ -1,8 +1,8 @@
 // How the library sees a caller's text and its 16-bit positions.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #include "markers.hpp"
 
@@ -12,21 +12,13 @@ namespace tagweft::model {
 // so a text can be at most 32,766 bytes long. A function that reads a longer
 // text sees only that many bytes, as if its terminator stood at index
 // kMaxLength: no index ever needs more than 16 bits, and nothing past the
-// window is read. The rewriting functions name no position, so they take the
+// window is used. The rewriting functions name no position, so they take the
 // whole text, whatever its length, as consecutive windows of at most
-// kMaxLength bytes (see whole_length and window_length).
+// kMaxLength bytes (see window_length). The scanning layer measures texts
+// (scan.hpp: text_length, prefix_length, whole_length).
 inline constexpr int kMaxLength = 32766;
 
 inline int clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
-
-// The length of the text as the library sees it.
-inline int text_length(const byte *s)
-{
-    return static_cast<int>(strnlen(reinterpret_cast<const char *>(s), kMaxLength));
-}
-
-// The length of the whole text, however long.
-inline std::size_t whole_length(const byte *s) { return std::strlen(reinterpret_cast<const char *>(s)); }
 
 // The length of the window that begins `base` bytes into a whole text of
 // `length` bytes: what is left of the text, at most kMaxLength. The scans
@@ -35,14 +27,6 @@ inline int window_length(std::size_t length, std::size_t base)
 {
     const std::size_t left = length - base;
     return left < static_cast<std::size_t>(kMaxLength) ? static_cast<int>(left) : kMaxLength;
-}
-
-// The number of text bytes among the first `count` (0 for a count below 1):
-// the length of the text if it ends earlier. Reads no byte beyond them.
-inline int prefix_length(const byte *s, int count)
-{
-    return static_cast<int>(
-        strnlen(reinterpret_cast<const char *>(s), static_cast<std::size_t>(clamp(count, 0, kMaxLength))));
 }
 
 // "One less than on entry" for an in/out integer that cannot go lower.

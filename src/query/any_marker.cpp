@@ -5,6 +5,10 @@
 using namespace tagweft::model;
 using namespace tagweft::scan;
 
+namespace {
+constexpr Keyed markers = keyed(markers_all);
+} // namespace
+
 extern "C" int16_t TAGWEFT_CALL AnyMarker(const unsigned char *strng, int16_t start, int16_t end)
 {
     if (end <= start)
@@ -19,7 +23,7 @@ extern "C" int16_t TAGWEFT_CALL AnyMarker(const unsigned char *strng, int16_t st
     const int n = prefix_length(strng, e);
     const int s = clamp(start - 1, 0, n);
 
-    const int i = find_first(strng, s, n, markers_all);
+    const int i = find_first(strng, s, n, markers);
     if (i == n && n >= e)
         return 0;
     // Offset 0 is reported as -1, so that 0 can mean "no marker".

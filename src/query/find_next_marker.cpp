@@ -5,6 +5,10 @@
 using namespace tagweft::model;
 using namespace tagweft::scan;
 
+namespace {
+constexpr Keyed markers = keyed(markers_all);
+} // namespace
+
 extern "C" int16_t TAGWEFT_CALL FindNextMarker(const unsigned char *strng, int16_t *position, int16_t marker)
 {
     const int length = text_length(strng);
@@ -20,9 +24,9 @@ extern "C" int16_t TAGWEFT_CALL FindNextMarker(const unsigned char *strng, int16
     // never examined, which keeps 0 from being found.
     int i = length;
     if (marker == -1) {
-        i = find_first(strng, *position - 1, length, markers_all);
+        i = find_first(strng, *position - 1, length, markers);
     } else if (marker >= 1 && marker <= 255) {
-        i = find_first_byte(strng, *position - 1, length, static_cast<byte>(marker));
+        i = find_first(strng, *position - 1, length, OneByte{static_cast<byte>(marker)});
     }
 
     *position = static_cast<int16_t>(i + 1);

@@ -11,9 +11,7 @@ namespace {
 // them on the same pass.
 constexpr ByteSet cancelling_ends{"\35\37"}; // 29, 31
 constexpr CountedUnmatched enclosing{get_markers::delimits, cancelling_ends, kFontStart, kFontEnd};
-static_assert(enclosing.by_nibbles, "one lookup classifies the enclosing scan's bytes");
-constexpr ByteSet font_starts = ByteSet::of(kFontStart);
-constexpr ByteSet font_ends = ByteSet::of(kFontEnd);
+static_assert(fits_unmatched(enclosing), "the vector forms classify the enclosing scan's bytes by nibble lookups");
 } // namespace
 
 extern "C" int16_t TAGWEFT_CALL GetMarkers(const unsigned char *strng, int16_t start, int16_t *TextType,
@@ -32,7 +30,7 @@ extern "C" int16_t TAGWEFT_CALL GetMarkers(const unsigned char *strng, int16_t s
     int font_start = font[0], font_end = font[1];
     if (i >= 0) {
         int ends_before = 0;
-        font_start += count_two(strng, 0, i + 1, font_starts, font_ends, ends_before);
+        font_start += count_two(strng, 0, i + 1, kFontStart, kFontEnd, ends_before);
         font_end += ends_before;
     }
 

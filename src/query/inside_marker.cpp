@@ -5,11 +5,15 @@
 using namespace tagweft::model;
 using namespace tagweft::scan;
 
+namespace {
+constexpr Keyed markers = keyed(markers_all);
+} // namespace
+
 extern "C" int16_t TAGWEFT_CALL InsideMarker(const unsigned char *strng, int16_t start)
 {
     // The nearest marker at or before offset start - 1 decides.
     const int n = prefix_length(strng, start);
-    const int i = find_last(strng, 0, n, markers_all);
+    const int i = find_last(strng, 0, n, markers);
     if (i < 0 || is_end_marker(strng[i]))
         return 0;
     return static_cast<int16_t>(kind_of(strng[i]));

@@ -16,20 +16,22 @@ constexpr ByteSet bitmap_stops = only(end_marker_of_kind(kBitmap1));
 constexpr ByteSet font_stops = only(end_marker_of_kind(kFontStart));
 constexpr ByteSet indent_stops = only(end_marker_of_kind(kIndentStart));
 
-// The stops for `mode`, or nullptr for a value that is no kind (5 and 6
+// The stops for `mode`, or none for a value that is no kind (5 and 6
 // among them): that search runs to the terminator.
-const ByteSet *stops_for(int mode)
+const Keyed *stops_for(int mode)
 {
+    static constexpr Keyed link = keyed(link_stops), bitmap = keyed(bitmap_stops), font = keyed(font_stops),
+                           indent = keyed(indent_stops);
     switch (mode) {
     case kLink1:
     case kLink2:
-        return &link_stops;
+        return &link;
     case kBitmap1:
-        return &bitmap_stops;
+        return &bitmap;
     case kFontStart:
-        return &font_stops;
+        return &font;
     case kIndentStart:
-        return &indent_stops;
+        return &indent;
     default:
         return nullptr;
     }
@@ -43,7 +45,7 @@ extern "C" int16_t TAGWEFT_CALL MarkerFindEnd(const unsigned char *strng, int16_
     const int length = text_length(strng);
     const int e = clamp(*end, 1, length + 1) - 1;
 
-    const ByteSet *stops = stops_for(*mode);
+    const Keyed *stops = stops_for(*mode);
     const int i = stops != nullptr ? find_first(strng, e, length, *stops) : length;
     if (i == length) {
         *end = static_cast<int16_t>(length + 1);

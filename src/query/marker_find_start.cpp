@@ -26,6 +26,17 @@ constexpr std::array<ByteSet, kModes> matching = [] {
     return t;
 }();
 
+// Every mode that matches something matches a keyed set: its search is
+// compiled for that form.
+constexpr bool every_mode_keyed()
+{
+    for (const ByteSet &set : matching)
+        if (set.ranges().count != 0 && !fits_keyed(set))
+            return false;
+    return true;
+}
+static_assert(every_mode_keyed());
+
 static_assert(matching[31].contains(6) && !matching[31].contains(3) && matching[28].contains(3) &&
               matching[29].contains(7) && !matching[30].contains(1) && !matching[0].contains(31));
 
@@ -49,7 +60,8 @@ extern "C" int16_t TAGWEFT_CALL MarkerFindStart(const unsigned char *strng, int1
     }
 
     // Nearest match at or before offset entry - 1; nesting is not counted.
-    const int i = *mode >= 0 && *mode < kModes ? find_last(strng, 0, n, matching[*mode]) : -1;
+    const ByteSet *const set = *mode >= 0 && *mode < kModes ? &matching[*mode] : nullptr;
+    const int i = set != nullptr && set->ranges().count != 0 ? find_last(strng, 0, n, Keyed{set}) : -1;
     if (i < 0) {
         *start = static_cast<int16_t>(entry - 1);
         return -10;

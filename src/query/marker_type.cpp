@@ -5,13 +5,17 @@
 using namespace tagweft::model;
 using namespace tagweft::scan;
 
+namespace {
+constexpr Keyed links_and_bitmaps = keyed(link_family);
+} // namespace
+
 extern "C" int16_t TAGWEFT_CALL MarkerType(const unsigned char *strng, int16_t start)
 {
     // The scan covers offsets start - 1 down to 0; the terminator is no marker.
     // It looks at the link and bitmap starts and the 31 that closes them:
     // font changes and indents are passed over.
     const int n = prefix_length(strng, start);
-    const int i = find_last(strng, 0, n, link_family);
+    const int i = find_last(strng, 0, n, links_and_bitmaps);
     if (i < 0 || strng[i] == kLinkEnd)
         return 0;
     return static_cast<int16_t>(kind_of(strng[i]));

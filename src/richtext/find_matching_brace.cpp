@@ -7,8 +7,8 @@ using namespace tagweft::scan;
 
 namespace {
 // Every brace counts; a backslash before one does not shield it.
-constexpr byte kOpenBrace = '{';
-constexpr byte kCloseBrace = '}';
+constexpr BracePair braces{'{', '}'};
+static_assert(fits_braces(braces));
 } // namespace
 
 extern "C" int16_t TAGWEFT_CALL FindMatchingBrace(const unsigned char *strng, int16_t start)
@@ -17,7 +17,7 @@ extern "C" int16_t TAGWEFT_CALL FindMatchingBrace(const unsigned char *strng, in
     // The groups opened since `start` and still open (at most n), followed a
     // register at a time to the first close brace met with none open.
     int depth = 0;
-    const int p = find_depth_below(strng, clamp(start, 1, n + 1) - 1, n, kOpenBrace, kCloseBrace, depth);
+    const int p = find_depth_below(strng, clamp(start, 1, n + 1) - 1, n, braces, depth);
     if (p < n)
         return static_cast<int16_t>(p + 1);
     // The text ended: inside a group opened since `start`, or with all closed.

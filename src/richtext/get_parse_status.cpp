@@ -9,14 +9,15 @@ namespace {
 constexpr byte kBackslash = '\\';
 // The bytes that end the look-ahead; every other byte is plain. Their low
 // nibbles differ, so that a register is tested with one look-up.
-constexpr NibbleKeyed significant{"\\{}"};
+constexpr ByteSet significant_bytes{"\\{}"};
+constexpr Keyed significant = keyed(significant_bytes);
 } // namespace
 
 extern "C" int16_t TAGWEFT_CALL GetParseStatus(const unsigned char *strng, int16_t start, int16_t *offset)
 {
     const int n = text_length(strng);
     const int from = clamp(start, 1, n + 1) - 1;
-    const int found = find_first_keyed(strng, from, n, significant);
+    const int found = find_first(strng, from, n, significant);
     const int plain = found - from;
 
     // The caller's counter grows by the plain bytes passed, as a 16-bit sum

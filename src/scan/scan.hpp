@@ -1,18 +1,30 @@
 // The scanning layer: the byte-set searches, counts and rewrites that the
-// exports are built from. Every range is given as 0-based [from, to) and
-// must lie within the caller's text; nothing outside it is read or written.
+// exports are built from, and the length measure of a text. Every range is
+// given as 0-based [from, to) and must lie within the caller's text; nothing
+// outside it is read or written. Each set is passed in the form its call
+// site names (shapes.hpp).
 //
-// Each primitive has a byte-by-byte form (scalar.hpp) and, on x86-64
-// builds with TAGWEFT_VECTOR, the forms of the implementation chosen once
-// for the whole library (vector/vector.hpp), which test 16 or 32 bytes at a
-// time; those are used for ranges long enough to repay the call.
+// Each primitive has a byte-by-byte form (scalar.hpp) and, in vector builds
+// (TAGWEFT_VECTOR), the forms of the implementation chosen once for the
+// whole library (implementation.hpp), which test 16 or 32 bytes at a time;
+// those are used for ranges long enough to repay the call.
 #pragma once
 
-#include "model/markers.hpp"
+#include <cstddef>
+
+#include "model/text.hpp"
+#include "scan/implementation.hpp"
 #include "scan/scalar.hpp"
 
-#if defined(TAGWEFT_VECTOR)
-#include "scan/vector/vector.hpp"
+// A memory checker cannot tell the vector length measure's reads past a
+// text's terminator (within the aligned block that holds it) from a fault,
+// so sanitizer builds measure byte by byte.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define TAGWEFT_MEASURE_BYTEWISE
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define TAGWEFT_MEASURE_BYTEWISE
+#endif
 #endif
 
 namespace tagweft::scan {
@@ -37,170 +49,186 @@ TAGWEFT_UNCHECKED_CALL inline auto call_chosen(F f, Args &&...args)
 {
     return f(static_cast<Args &&>(args)...);
 }
-#define TAGWEFT_SCAN(from, to, name, ...) \
-    ((to) - (from) >= kVectorFrom ? call_chosen(vector::chosen().name, __VA_ARGS__) : scalar::name(__VA_ARGS__))
+#define TAGWEFT_SCAN(from, to, field, scalar_form, ...) \
+    ((to) - (from) >= kVectorFrom ? call_chosen(chosen().field, __VA_ARGS__) : scalar_form(__VA_ARGS__))
 #else
-#define TAGWEFT_SCAN(from, to, name, ...) (scalar::name(__VA_ARGS__))
+#define TAGWEFT_SCAN(from, to, field, scalar_form, ...) (scalar_form(__VA_ARGS__))
 #endif
+
+// The length measure: min(the index of the first zero byte at s, max). The
+// vector forms read whole aligned blocks (vector/length.hpp), never a page
+// the text does not occupy.
+inline std::size_t measure(const byte *s, std::size_t max)
+{
+    if (max == 0 || s[0] == 0)
+        return 0;
+#if defined(TAGWEFT_VECTOR) && !defined(TAGWEFT_MEASURE_BYTEWISE)
+    return call_chosen(chosen().measure, s, max);
+#else
+    return scalar::measure(s, max);
+#endif
+}
+
+// The length of the text as the library sees it (model/text.hpp).
+inline int text_length(const byte *s) { return static_cast<int>(measure(s, model::kMaxLength)); }
+
+// The number of text bytes among the first `count` (0 for a count below 1):
+// the length of the text if it ends earlier.
+inline int prefix_length(const byte *s, int count)
+{
+    return static_cast<int>(measure(s, static_cast<std::size_t>(model::clamp(count, 0, model::kMaxLength))));
+}
+
+// The length of the whole text, however long.
+inline std::size_t whole_length(const byte *s) { return measure(s, static_cast<std::size_t>(-1)); }
 
 // Searches first look at a few bytes one by one: the byte sought is often
 // near, and then no vector call is made.
 inline constexpr int kProbe = 8;
 
-// The index of the first byte in [from, to) that is a member of `set`, or
+#define TAGWEFT_FIND_FIRST(field, Set)                                                 \
+    inline int find_first(const byte *s, int from, int to, Set set)                   \
+    {                                                                                   \
+        const int probed = from + kProbe < to ? from + kProbe : to;                     \
+        const int i = scalar::find_first(s, from, probed, set);                         \
+        if (i < probed || i == to)                                                      \
+            return i;                                                                   \
+        return TAGWEFT_SCAN(i, to, field, scalar::find_first<Set>, s, i, to, set);      \
+    }
+#define TAGWEFT_FIND_LAST(field, Set)                                                  \
+    inline int find_last(const byte *s, int from, int to, Set set)                    \
+    {                                                                                   \
+        const int probed = to - kProbe > from ? to - kProbe : from;                     \
+        const int i = scalar::find_last(s, probed, to, set);                            \
+        if (i >= probed || probed == from)                                              \
+            return i;                                                                   \
+        return TAGWEFT_SCAN(from, probed, field, scalar::find_last<Set>, s, from, probed, set); \
+    }
+
+// The index of the first byte in [from, to) that is a member of the set, or
 // `to` when there is none.
-inline int find_first(const byte *s, int from, int to, const ByteSet &set)
-{
-    const int probed = from + kProbe < to ? from + kProbe : to;
-    const int i = scalar::find_first(s, from, probed, set);
-    if (i < probed || i == to)
-        return i;
-    return TAGWEFT_SCAN(i, to, find_first, s, i, to, set);
-}
-
-// The index of the last byte in [from, to) that is a member of `set`, or
+TAGWEFT_FIND_FIRST(find_first_byte, OneByte)
+TAGWEFT_FIND_FIRST(find_first_keyed, Keyed)
+TAGWEFT_FIND_FIRST(find_first_table, Table)
+TAGWEFT_FIND_FIRST(find_first_high, HighBytes)
+// The index of the last byte in [from, to) that is a member of the set, or
 // from - 1 when there is none.
-inline int find_last(const byte *s, int from, int to, const ByteSet &set)
-{
-    const int probed = to - kProbe > from ? to - kProbe : from;
-    const int i = scalar::find_last(s, probed, to, set);
-    if (i >= probed || probed == from)
-        return i;
-    return TAGWEFT_SCAN(from, probed, find_last, s, from, probed, set);
-}
-
-// The index of the first byte in [from, to) equal to `value`, or `to`.
-inline int find_first_byte(const byte *s, int from, int to, byte value)
-{
-    const OneByte set{value};
-    const int probed = from + kProbe < to ? from + kProbe : to;
-    const int i = scalar::find_first(s, from, probed, set);
-    if (i < probed || i == to)
-        return i;
-    return TAGWEFT_SCAN(i, to, find_first_byte, s, i, to, set);
-}
-
-// The index of the last byte in [from, to) equal to `value`, or from - 1.
-inline int find_last_byte(const byte *s, int from, int to, byte value)
-{
-    const OneByte set{value};
-    const int probed = to - kProbe > from ? to - kProbe : from;
-    const int i = scalar::find_last(s, probed, to, set);
-    if (i >= probed || probed == from)
-        return i;
-    return TAGWEFT_SCAN(from, probed, find_last_byte, s, from, probed, set);
-}
-
-// The number of bytes in [from, to) that are members of `set`.
-inline int count_in(const byte *s, int from, int to, const ByteSet &set)
-{
-    return TAGWEFT_SCAN(from, to, count_in, s, from, to, set);
-}
-
-// The number of members of `set` in [from, to), with the number of members
-// of `other` in `other_count`: both counts in one pass.
-inline int count_two(const byte *s, int from, int to, const ByteSet &set, const ByteSet &other, int &other_count)
-{
-    return TAGWEFT_SCAN(from, to, count_two, s, from, to, set, other, other_count);
-}
+TAGWEFT_FIND_LAST(find_last_byte, OneByte)
+TAGWEFT_FIND_LAST(find_last_keyed, Keyed)
+TAGWEFT_FIND_LAST(find_last_table, Table)
+#undef TAGWEFT_FIND_FIRST
+#undef TAGWEFT_FIND_LAST
 
 // The number of bytes in [from, to) equal to `value`.
 inline int count_byte(const byte *s, int from, int to, byte value)
 {
-    return TAGWEFT_SCAN(from, to, count_byte, s, from, to, OneByte{value});
+    return TAGWEFT_SCAN(from, to, count_byte, scalar::count_byte, s, from, to, OneByte{value});
 }
 
-// The index of the n-th member of `set` in [from, to), counted from 1, or
-// `to` when there are fewer (or n is below 1).
-inline int find_nth(const byte *s, int from, int to, const ByteSet &set, int n)
+// The number of bytes in [from, to) equal to `value`, with the number equal
+// to `other` in `other_count`: both counts in one pass.
+inline int count_two(const byte *s, int from, int to, byte value, byte other, int &other_count)
 {
-    return TAGWEFT_SCAN(from, to, find_nth, s, from, to, set, n);
+    return TAGWEFT_SCAN(from, to, count_two, scalar::count_two<OneByte>, s, from, to, OneByte{value},
+                        OneByte{other}, other_count);
 }
 
 // The index of the n-th byte in [from, to) equal to `value`, counted from 1,
 // or `to` when there are fewer (or n is below 1).
 inline int find_nth_byte(const byte *s, int from, int to, byte value, int n)
 {
-    return TAGWEFT_SCAN(from, to, find_nth_byte, s, from, to, OneByte{value}, n);
+    return TAGWEFT_SCAN(from, to, find_nth_byte, scalar::find_nth_byte, s, from, to, OneByte{value}, n);
+}
+
+// The number of members of d.plus in [from, to) less the number of members
+// of d.minus. The vector forms need the bytes that step to fit one
+// NibbleKeyed set, and both sets to have ranges (fits_difference).
+inline int count_difference(const byte *s, int from, int to, const CountDifference &d)
+{
+    return TAGWEFT_SCAN(from, to, count_difference, scalar::count_difference, s, from, to, d);
+}
+constexpr bool fits_difference(const CountDifference &d)
+{
+    return d.by_keys && fits_keyed(d.plus) && fits_keyed(d.minus);
 }
 
 // Removes the members of `set` from [from, to), the other bytes moving
 // forward in their order; returns the end of the bytes kept. The bytes from
 // there to `to` are left undefined. Nothing before the first member is
 // written, so a range without members is only read.
-inline int remove_members(byte *s, int from, int to, const ByteSet &set)
+inline int remove_members(byte *s, int from, int to, Keyed set)
 {
-    return TAGWEFT_SCAN(from, to, remove_members, s, from, to, set);
+    return TAGWEFT_SCAN(from, to, remove_members, scalar::remove_members<Keyed>, s, from, to, set);
 }
 
 // Overwrites with `value` every byte in [from, to) that is not a member of
-// `keep`. Bytes that already hold `value` are not written, so a range that
-// needs no change is only read. Scans are fastest when `keep` holds `value`
-// itself.
-inline void replace_members(byte *s, int from, int to, const ByteSet &keep, byte value)
+// `keep`, which must hold `value` itself and no byte from 128 on
+// (fits_replacement). A byte is written only where it changes, or (in the
+// vector forms) where the register of 16 or 32 bytes that holds it has a
+// byte that changes: a range that needs no change is only read.
+inline void replace_members(byte *s, int from, int to, Table keep, byte value)
 {
-    TAGWEFT_SCAN(from, to, replace_members, s, from, to, keep, value);
+    TAGWEFT_SCAN(from, to, replace_members, scalar::replace_members<Table>, s, from, to, keep, value);
+}
+constexpr bool fits_replacement(const ByteSet &keep, byte value)
+{
+    const ByteRanges &r = keep.ranges();
+    return fits_table(keep) && keep.contains(value) && r.count > 0 && !r.complement &&
+           r.lo[r.count - 1] + r.span[r.count - 1] < 128;
 }
 
-// Scanning back from to - 1, each member of `closes` is one more close
-// pending and each member of `opens` cancels one while any is pending: the
-// index of the first open met with none pending, or from - 1.
-inline int find_last_unmatched(const byte *s, int from, int to, const ByteSet &opens, const ByteSet &closes)
+// Scanning back from to - 1, each member of u.closes is one more close
+// pending and each member of u.opens cancels one while any is pending: the
+// index of the first open met with none pending, or from - 1. It also
+// counts the bytes equal to u.counted[0] and u.counted[1] that it passes,
+// those after the index it returns, in counts[0] and counts[1]. The vector
+// forms need the sets to fit the nibble lookups (fits_unmatched).
+inline int find_last_unmatched_counting(const byte *s, int from, int to, const CountedUnmatched &u, int (&counts)[2])
 {
-    return TAGWEFT_SCAN(from, to, find_last_unmatched, s, from, to, opens, closes);
+    return TAGWEFT_SCAN(from, to, find_last_unmatched_counting, scalar::find_last_unmatched_counting, s, from, to, u,
+                        counts);
+}
+constexpr bool fits_unmatched(const CountedUnmatched &u)
+{
+    return u.keyed && u.by_nibbles && fits_keyed(u.opens) && fits_keyed(u.closes);
 }
 
 // Scanning forward, each of the pairs' depths rises at its opens and falls at
 // its closes; every depth must be 0 or 1 on entry. The index of the first
 // byte that would take a depth outside 0..1, or of the first member b of the
-// pairs below 32 with bit b of `barred` set, or `to`; with the depths updated
-// to their values just before it.
+// pairs with bit b of `barred` set, or `to`; with the depths updated to their
+// values just before it. The vector forms need every member below 32, in one
+// NibbleKeyed set, and each set to have ranges (fits_depth_pairs).
 inline int find_first_depth_break(const byte *s, int from, int to, const DepthPairs &pairs, std::uint32_t barred,
                                   int (&depth)[DepthPairs::kCount])
 {
-    return TAGWEFT_SCAN(from, to, find_first_depth_break, s, from, to, pairs, barred, depth);
+    return TAGWEFT_SCAN(from, to, find_first_depth_break, scalar::find_first_depth_break, s, from, to, pairs, barred,
+                        depth);
+}
+constexpr bool fits_depth_pairs(const DepthPairs &p)
+{
+    bool ranges = true;
+    for (int k = 0; k < DepthPairs::kCount; ++k)
+        ranges = ranges && fits_keyed(p.opens[k]) && fits_keyed(p.closes[k]);
+    return ranges && p.below_32 && fits_keyed(p.all);
 }
 
-// Scanning forward, the depth rises at each `open` and falls at each
-// `close`: the index of the first close met at depth 0, or `to`, with
-// `depth` (0 or more on entry) updated to its value just before it.
-inline int find_depth_below(const byte *s, int from, int to, byte open, byte close, int &depth)
+// Scanning forward, the depth rises at each pair.open and falls at each
+// pair.close: the index of the first close met at depth 0, or `to`, with
+// `depth` (0 or more on entry) updated to its value just before it. The
+// vector forms need both bytes to fit one NibbleKeyed set (fits_braces).
+inline int find_depth_below(const byte *s, int from, int to, const BracePair &pair, int &depth)
 {
-    return TAGWEFT_SCAN(from, to, find_depth_below, s, from, to, open, close, depth);
+    int (*const bytewise)(const byte *, int, int, const BracePair &, int &) = scalar::find_depth_below;
+    return TAGWEFT_SCAN(from, to, find_depth_below, bytewise, s, from, to, pair, depth);
 }
+constexpr bool fits_braces(const BracePair &p) { return p.open != p.close && fits_keyed(p.either); }
 
 // The highest k in [from, to) with s[k + a] == pa and s[k + b] == pb, or
 // from - 1. Reads s[from + min(a, b) .. to - 1 + max(a, b)] at most.
 inline int find_last_pair(const byte *s, int from, int to, int a, byte pa, int b, byte pb)
 {
-    return TAGWEFT_SCAN(from, to, find_last_pair, s, from, to, a, pa, b, pb);
-}
-
-// find_last_unmatched on u.opens and u.closes, which also counts the bytes
-// equal to u.counted[0] and u.counted[1] that it passes, those after the
-// index it returns, in counts[0] and counts[1].
-inline int find_last_unmatched_counting(const byte *s, int from, int to, const CountedUnmatched &u, int (&counts)[2])
-{
-    return TAGWEFT_SCAN(from, to, find_last_unmatched_counting, s, from, to, u, counts);
-}
-
-// The number of members of d.plus in [from, to) less the number of members
-// of d.minus.
-inline int count_difference(const byte *s, int from, int to, const CountDifference &d)
-{
-    return TAGWEFT_SCAN(from, to, count_difference, s, from, to, d);
-}
-
-// The index of the first byte in [from, to) that is a member of `set`, or
-// `to`: find_first for the sets that NibbleKeyed holds, which it tests a
-// register at a time with less work than a ByteSet's ranges or tables.
-inline int find_first_keyed(const byte *s, int from, int to, const NibbleKeyed &set)
-{
-    const int probed = from + kProbe < to ? from + kProbe : to;
-    const int i = scalar::find_first(s, from, probed, set);
-    if (i < probed || i == to)
-        return i;
-    return TAGWEFT_SCAN(i, to, find_first_keyed, s, i, to, set);
+    return TAGWEFT_SCAN(from, to, find_last_pair, scalar::find_last_pair, s, from, to, a, pa, b, pb);
 }
 
 #undef TAGWEFT_SCAN

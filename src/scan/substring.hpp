@@ -24,7 +24,7 @@
 //
 // Within Two-Way, before each fresh attempt the window is moved on to the
 // next place where the pattern's rarest byte lines up with the same byte in
-// the text, found with the scanning layer's find_last_byte. The jump only
+// the text, found with the scanning layer's find_last. The jump only
 // skips windows that cannot match, and the bytes it reads lie in the stretch
 // the window moves over, so the bound stays linear.
 #pragma once
@@ -139,7 +139,7 @@ inline int two_way_last(const byte *text, int n, const byte *pattern, int m)
         if (memory == 0 && y[j + d] != x[d]) {
             // Window j cannot match: on to the first later one that can,
             // the last byte before text[n - 1 - j - d] equal to x[d].
-            const int r = find_last_byte(text, lowest, n - j - d - 1, x[d]);
+            const int r = find_last(text, lowest, n - j - d - 1, OneByte{x[d]});
             if (r < lowest)
                 return -1;
             j = n - 1 - d - r;
@@ -186,7 +186,7 @@ inline int find_last_substring(const byte *text, int n, const byte *pattern, int
     if (m > n)
         return -1;
     if (m == 1)
-        return find_last_byte(text, 0, n, pattern[0]);
+        return find_last(text, 0, n, OneByte{pattern[0]});
 
     // The filter's two places: the rarest byte's, then the rarest of the
     // others'.

@@ -34,7 +34,7 @@ std::size_t find_first_whole(const byte *s, std::size_t from, std::size_t length
 {
     for (std::size_t base = from; base < length; base += kMaxLength) {
         const int size = window_length(length, base);
-        const int at = find_first_byte(s + base, 0, size, value);
+        const int at = find_first(s + base, 0, size, OneByte{value});
         if (at < size)
             return base + static_cast<std::size_t>(at);
     }

@@ -7,6 +7,10 @@
 using namespace tagweft::model;
 using namespace tagweft::scan;
 
+namespace {
+constexpr Keyed markers = keyed(remove_markers::markers);
+} // namespace
+
 extern "C" int16_t TAGWEFT_CALL RemoveMarkers(unsigned char *strng)
 {
     if (strng == nullptr)
@@ -23,7 +27,7 @@ extern "C" int16_t TAGWEFT_CALL RemoveMarkers(unsigned char *strng)
     for (std::size_t base = 0; base < n; base += kMaxLength) {
         byte *window = strng + base;
         const auto kept = static_cast<std::size_t>(remove_members(window, 0, window_length(n, base),
-                                                                  remove_markers::markers));
+                                                                  markers));
         if (out != base && kept > 0)
             std::memmove(strng + out, window, kept);
         out += kept;

@@ -9,7 +9,9 @@ namespace {
 constexpr byte kReplacement = '_';
 // The bytes that stay: letters and digits, and the replacement itself, which
 // rewriting would not change.
-constexpr ByteSet kept = letter_or_digit | ByteSet::of(kReplacement);
+constexpr ByteSet kept_bytes = letter_or_digit | ByteSet::of(kReplacement);
+static_assert(fits_replacement(kept_bytes, kReplacement));
+constexpr Table kept = table(kept_bytes);
 } // namespace
 
 extern "C" int16_t TAGWEFT_CALL ReplaceSpaces(unsigned char *strng)

@@ -1,5 +1,3 @@
-#include <cstring>
-
 #include "frame/export.hpp"
 #include "scan/substring.hpp"
 #include "model/text.hpp"
@@ -13,7 +11,7 @@ extern "C" int16_t TAGWEFT_CALL FindPrevInstr(const unsigned char *strng, const 
     const int limit = text_length(strng);
     // A search string longer than the text never occurs in it, so it is read
     // no further than one byte past the text's length.
-    const std::size_t m = strnlen(reinterpret_cast<const char *>(strng2), static_cast<std::size_t>(limit) + 1);
+    const std::size_t m = measure(strng2, static_cast<std::size_t>(limit) + 1);
 
     // The occurrences are those at every index k with k + m <= limit, taken
     // in order; the answer is the last one whose position k + 1 lies before

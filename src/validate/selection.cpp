@@ -26,7 +26,7 @@ int check_selected_text(const Scan &check, const byte *sel)
         return 0;
     for (;;) {
         const int len = prefix_length(sel, kMaxLength);
-        const int i = find_first(sel, 0, len, check.acts_on());
+        const int i = find_first(sel, 0, len, Table{&check.acts_on()});
         if (i < len)
             return refusal(check[sel[i]], sel[i]);
         if (len < kMaxLength)
@@ -85,7 +85,7 @@ private:
     {
         if (strng_[S] != kSpace)
             return 0;
-        const int i = find_first(strng_, S, n_, r_.leading_space_skip.acts_on());
+        const int i = find_first(strng_, S, n_, Table{&r_.leading_space_skip.acts_on()});
         if (i == n_)
             return 0;
         const Action &a = r_.leading_space_skip[strng_[i]];
@@ -102,7 +102,7 @@ private:
     int HaveStart()
     {
         start_scan_to_ = S < n_ ? S + 1 : n_;
-        const int i = find_last(strng_, 0, start_scan_to_, r_.start_scan.acts_on());
+        const int i = find_last(strng_, 0, start_scan_to_, Table{&r_.start_scan.acts_on()});
         ran_off_ = i < 0;
         if (ran_off_)
             return 0;
@@ -123,7 +123,7 @@ private:
             S = -1;
             return 0;
         }
-        const int j = find_last(strng_, 0, S + 1, r_.look_back.acts_on());
+        const int j = find_last(strng_, 0, S + 1, Table{&r_.look_back.acts_on()});
         if (j >= 0 && r_.look_back[strng_[j]].step == Step::Refuse)
             return refusal(r_.look_back[strng_[j]], strng_[j]);
         return 0;
@@ -136,7 +136,7 @@ private:
     int EndScan()
     {
         const Scan &scan = IsBitmap && r_.end_scan_in_bitmap ? *r_.end_scan_in_bitmap : r_.end_scan;
-        const int k = find_first(strng_, E, n_, scan.acts_on());
+        const int k = find_first(strng_, E, n_, Table{&scan.acts_on()});
         end_scan_from_ = E;
         if (k == n_) {
             E = n_;
@@ -163,7 +163,7 @@ private:
             const int tempstart = S < 0 ? 0 : S;
             const int from = start_scan_to_ > tempstart ? start_scan_to_ : tempstart;
             const int to = end_scan_from_ < E ? end_scan_from_ : E;
-            const int m = from < to ? find_first(strng_, from, to, check.acts_on()) : to;
+            const int m = from < to ? find_first(strng_, from, to, Table{&check.acts_on()}) : to;
             if (m < to)
                 return refusal(check[strng_[m]], strng_[m]);
         }

@@ -24,6 +24,7 @@
 #include <optional>
 
 #include "model/markers.hpp"
+#include "scan/shapes.hpp"
 
 namespace tagweft::selection {
 
@@ -173,6 +174,17 @@ consteval bool scans_cover_widened_check(const Routine &r)
             return false;
     }
     return true;
+}
+
+// Whether every scan of a routine searches for a set that one pair of
+// nibble tables holds, the form its searches are compiled for
+// (scan/shapes.hpp). Each validator asserts it of its Routine.
+consteval bool searches_fit_tables(const Routine &r)
+{
+    const auto fits = [](const Scan &scan) { return scan::fits_table(scan.acts_on()); };
+    return fits(r.leading_space_skip) && fits(r.start_scan) && fits(r.look_back) && fits(r.selected_text_check) &&
+           fits(r.end_scan) && (!r.end_scan_in_bitmap || fits(*r.end_scan_in_bitmap)) &&
+           (!r.widened_range_check || fits(*r.widened_range_check));
 }
 
 // Runs `routine` on the caller's arguments: the shared body of every

@@ -25,6 +25,7 @@ constexpr Routine bitmap = {
     .widened_range_check = std::nullopt,
 };
 static_assert(skips_only_spaces(bitmap.leading_space_skip));
+static_assert(searches_fit_tables(bitmap));
 
 } // namespace
 

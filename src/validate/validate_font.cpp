@@ -24,6 +24,7 @@ constexpr Routine font = {
     .widened_range_check = std::nullopt,
 };
 static_assert(skips_only_spaces(font.leading_space_skip));
+static_assert(searches_fit_tables(font));
 
 } // namespace
 

@@ -26,6 +26,7 @@ constexpr Routine indent = {
     .widened_range_check = Scan{refuse(bytes({kBitmap2, kBitmap3}))},
 };
 static_assert(skips_only_spaces(indent.leading_space_skip));
+static_assert(searches_fit_tables(indent));
 static_assert(scans_cover_widened_check(indent));
 
 } // namespace

@@ -32,6 +32,8 @@ constexpr Routine jump = link_routine(validate_jump::delimits);
 constexpr Routine popup = link_routine(validate_popup::delimits);
 static_assert(skips_only_spaces(jump.leading_space_skip));
 static_assert(skips_only_spaces(popup.leading_space_skip));
+static_assert(searches_fit_tables(jump));
+static_assert(searches_fit_tables(popup));
 
 } // namespace
 

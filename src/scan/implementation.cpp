@@ -1,0 +1,101 @@
+// The list of implementations and the choice among them, made once. The
+// pointer is set by the first scan, and by any scan that starts before that
+// one has set it, always to the same table: the environment and the
+// processor do not change while the library runs. Its only effect is which
+// table answers, and every table gives the same results.
+#include "scan/implementation.hpp"
+
+#include <atomic>
+#include <cstdlib>
+
+#include "scan/scalar.hpp"
+
+namespace tagweft::scan {
+
+namespace vector {
+#if defined(TAGWEFT_VECTOR_X86)
+extern const Implementation avx2_implementation;
+extern const Implementation sse2_implementation;
+#endif
+#if defined(TAGWEFT_VECTOR_NEON)
+extern const Implementation neon_implementation;
+#endif
+} // namespace vector
+
+namespace {
+
+bool always() { return true; }
+
+const Implementation *const kAll[] = {
+#if defined(TAGWEFT_VECTOR_X86)
+    &vector::avx2_implementation,
+    &vector::sse2_implementation,
+#endif
+#if defined(TAGWEFT_VECTOR_NEON)
+    &vector::neon_implementation,
+#endif
+    &scalar_implementation,
+};
+
+bool same_name(const char *a, const char *b)
+{
+    for (; *a != '\0' && *a == *b; ++a, ++b) {
+    }
+    return *a == *b;
+}
+
+// The implementation TAGWEFT_SCAN names, when the processor can run it;
+// otherwise the best it can.
+const Implementation *choose()
+{
+    const char *const wanted = std::getenv("TAGWEFT_SCAN");
+    if (wanted != nullptr)
+        for (const Implementation *i : kAll)
+            if (same_name(i->name, wanted) && i->supported())
+                return i;
+    for (const Implementation *i : kAll)
+        if (i->supported())
+            return i;
+    return &scalar_implementation;
+}
+
+} // namespace
+
+const Implementation scalar_implementation = {
+    .name = "scalar",
+    .supported = always,
+    .measure = scalar::measure,
+    .find_first_byte = scalar::find_first<OneByte>,
+    .find_first_keyed = scalar::find_first<Keyed>,
+    .find_first_table = scalar::find_first<Table>,
+    .find_first_high = scalar::find_first<HighBytes>,
+    .find_last_byte = scalar::find_last<OneByte>,
+    .find_last_keyed = scalar::find_last<Keyed>,
+    .find_last_table = scalar::find_last<Table>,
+    .find_last_pair = scalar::find_last_pair,
+    .count_byte = scalar::count_byte,
+    .count_two = scalar::count_two<OneByte>,
+    .find_nth_byte = scalar::find_nth_byte,
+    .count_difference = scalar::count_difference,
+    .remove_members = scalar::remove_members<Keyed>,
+    .replace_members = scalar::replace_members<Table>,
+    .find_last_unmatched_counting = scalar::find_last_unmatched_counting,
+    .find_first_depth_break = scalar::find_first_depth_break,
+    .find_depth_below = scalar::find_depth_below,
+};
+
+ImplementationList implementations() { return {kAll, static_cast<int>(sizeof kAll / sizeof kAll[0])}; }
+
+const Implementation &chosen()
+{
+    // Constant-initialised: no guard, and no call into the C++ runtime.
+    static std::atomic<const Implementation *> table{nullptr};
+    const Implementation *f = table.load(std::memory_order_acquire);
+    if (f == nullptr) {
+        f = choose();
+        table.store(f, std::memory_order_release);
+    }
+    return *f;
+}
+
+} // namespace tagweft::scan

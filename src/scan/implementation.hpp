@@ -1,0 +1,64 @@
+// The implementations of the scanning primitives, each a table of functions,
+// and the one the library uses. Every function of a table returns what the
+// byte-by-byte primitive of the same name in scan.hpp returns, reads only
+// the bytes in its range [from, to) (measure: see vector/length.hpp) and
+// writes only within it.
+//
+// implementations() lists every implementation this build has, best first,
+// the byte-by-byte one always last: the choice, the tests, the fuzz targets
+// and the benchmark all go through it. The choice is made once, at the first
+// scan: the first implementation in the list that the processor can run,
+// unless the environment variable TAGWEFT_SCAN names another one that it
+// can ("scalar", "sse2", "avx2", "neon"). Every call that chooses makes the
+// same choice, so the choice needs no lock and no call can see it change.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "scan/shapes.hpp"
+
+namespace tagweft::scan {
+
+struct Implementation {
+    const char *name;
+    bool (*supported)();
+    std::size_t (*measure)(const byte *s, std::size_t max);
+    int (*find_first_byte)(const byte *s, int from, int to, OneByte set);
+    int (*find_first_keyed)(const byte *s, int from, int to, Keyed set);
+    int (*find_first_table)(const byte *s, int from, int to, Table set);
+    int (*find_first_high)(const byte *s, int from, int to, HighBytes set);
+    int (*find_last_byte)(const byte *s, int from, int to, OneByte set);
+    int (*find_last_keyed)(const byte *s, int from, int to, Keyed set);
+    int (*find_last_table)(const byte *s, int from, int to, Table set);
+    int (*find_last_pair)(const byte *s, int from, int to, int a, byte pa, int b, byte pb);
+    int (*count_byte)(const byte *s, int from, int to, OneByte value);
+    int (*count_two)(const byte *s, int from, int to, OneByte value, OneByte other, int &other_count);
+    int (*find_nth_byte)(const byte *s, int from, int to, OneByte value, int n);
+    int (*count_difference)(const byte *s, int from, int to, const CountDifference &d);
+    int (*remove_members)(byte *s, int from, int to, Keyed set);
+    void (*replace_members)(byte *s, int from, int to, Table keep, byte value);
+    int (*find_last_unmatched_counting)(const byte *s, int from, int to, const CountedUnmatched &u,
+                                        int (&counts)[2]);
+    int (*find_first_depth_break)(const byte *s, int from, int to, const DepthPairs &pairs, std::uint32_t barred,
+                                  int (&depth)[DepthPairs::kCount]);
+    int (*find_depth_below)(const byte *s, int from, int to, const BracePair &pair, int &depth);
+};
+
+// Every implementation of this build, best first; the byte-by-byte one is
+// the last.
+struct ImplementationList {
+    const Implementation *const *items;
+    int count;
+    const Implementation *const *begin() const { return items; }
+    const Implementation *const *end() const { return items + count; }
+};
+ImplementationList implementations();
+
+// The implementation in use.
+const Implementation &chosen();
+
+// The byte-by-byte implementation.
+extern const Implementation scalar_implementation;
+
+} // namespace tagweft::scan

@@ -1,0 +1,176 @@
+// The forms in which the exports hand their byte sets to the scans. Each
+// call site names the form of its set, made at compile time from a set of
+// the model; a set that does not fit the form named fails to compile. Every
+// form has a byte-by-byte test (contains) and the vector implementations
+// test each form a register at a time in the way their instruction set does
+// best, so that only the forms named here are compiled for them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "model/markers.hpp"
+
+namespace tagweft::scan {
+using namespace tagweft::model;
+
+// One value, known only at run time.
+struct OneByte {
+    byte value;
+    constexpr bool contains(byte b) const { return b == value; }
+};
+
+// The bytes from 128 on.
+struct HighBytes {
+    constexpr bool contains(byte b) const { return b >= 128; }
+};
+
+// A set that fits a NibbleKeyed set (the markers and their families), held
+// as well by its ranges, which instruction sets without a byte shuffle test.
+struct Keyed {
+    const ByteSet *set;
+    constexpr bool contains(byte b) const { return set->contains(b); }
+};
+
+// Any other set whose nibble lookup takes one pair of tables, held as well
+// by its ranges (or its complement's).
+struct Table {
+    const ByteSet *set;
+    constexpr bool contains(byte b) const { return set->contains(b); }
+};
+
+// The sets of find_last_unmatched_counting: the opens and closes of a
+// backward scan like find_last_unmatched's, and two byte values counted on
+// the way. roles[b] holds every role of byte b at once (a byte in both sets
+// opens, as the scan takes it). The vector forms with a byte shuffle find
+// the roles with two nibble tables, where those can tell every byte apart
+// (`by_nibbles`): low[b & 15] & high[b >> 4] is roles[b] for every byte below
+// 128 (bytes from 128 on look up 0). The roles then look up each byte's step,
+// -1 (0xFF) at an open and +1 at a close.
+//
+// Where every byte with a role is below 128 and no two share a low nibble
+// (`keyed`), one lookup by the low nibble gives the byte that nibble stands
+// for (`members`, kNone where none) and three more give its code, step and
+// counted values. A code is what a four-byte sum of codes is tested with:
+// 0x80 for an open, 0x60 for a close, 0x90 and 0x70 for the two counted
+// values, so that two or more bytes with a role always sum to 0xC0 or more,
+// and a byte of two roles has such a code of its own.
+struct CountedUnmatched {
+    static constexpr byte kOpens = 1, kCloses = 2, kFirst = 4, kSecond = 8;
+
+    constexpr CountedUnmatched(const ByteSet &opens_, const ByteSet &closes_, byte first, byte second)
+        : opens(opens_), closes(closes_), counted{first, second}
+    {
+        for (int b = 0; b < 256; ++b) {
+            const byte v = static_cast<byte>(b);
+            roles[b] = static_cast<byte>((opens.contains(v) ? kOpens : closes.contains(v) ? kCloses : 0) |
+                                         (v == first ? kFirst : 0) | (v == second ? kSecond : 0));
+            if (b < 128) {
+                low[b & 15] |= roles[b];
+                high[b >> 4] |= roles[b];
+            }
+        }
+        by_nibbles = true;
+        for (int b = 0; b < 256; ++b)
+            by_nibbles = by_nibbles && (b < 128 ? low[b & 15] & high[b >> 4] : 0) == roles[b];
+        for (int r = 0; r < 16; ++r)
+            steps[r] = r & kOpens ? byte{0xFF} : r & kCloses ? byte{1} : byte{0};
+        members.fill(NibbleKeyed::kNone);
+        NibbleKeyed all;
+        keyed = roles[0] == 0;
+        for (int b = 1; b < 256; ++b) {
+            const byte r = roles[b];
+            if (r == 0)
+                continue;
+            keyed = keyed && all.add(static_cast<byte>(b));
+            if (b >= 128)
+                continue;
+            const int code = (r & kOpens ? kOpenCode : r & kCloses ? kCloseCode : 0) + (r & kFirst ? kFirstCode : 0) +
+                             (r & kSecond ? kSecondCode : 0);
+            members[b & 15] = static_cast<byte>(b);
+            codes[b & 15] = static_cast<byte>(code > 0xFF ? 0xFF : code);
+            keyed_steps[b & 15] = steps[r];
+            keyed_counted[b & 15] = static_cast<byte>((r & kFirst ? kFirstUnit : 0) + (r & kSecond ? kSecondUnit : 0));
+        }
+    }
+
+    static constexpr byte kOpenCode = 0x80, kCloseCode = 0x60, kFirstCode = 0x90, kSecondCode = 0x70;
+    // The counted values by nibble: each fills a field of three bits.
+    static constexpr byte kFirstUnit = 1, kSecondUnit = 8;
+
+    ByteSet opens, closes;
+    byte counted[2];
+    std::array<byte, 256> roles{};
+    std::array<byte, 16> low{}, high{}, steps{};
+    bool by_nibbles = false;
+    std::array<byte, 16> members{}, codes{}, keyed_steps{}, keyed_counted{};
+    bool keyed = false;
+};
+
+// The sets of count_difference: the members of `plus` count +1 and those of
+// `minus` -1 (a byte in both, 0). Where the bytes whose step is not 0 fit a
+// NibbleKeyed set (`by_keys`), as the markers do, a byte's low nibble looks
+// up both the one byte of the set it could be (keys) and that byte's step
+// (key_steps): the step is the byte's where it is that byte, 0 elsewhere.
+struct CountDifference {
+    constexpr CountDifference(const ByteSet &plus_, const ByteSet &minus_) : plus(plus_), minus(minus_)
+    {
+        NibbleKeyed stepping;
+        by_keys = true;
+        for (int b = 0; b < 256; ++b) {
+            steps[b] = static_cast<std::int8_t>(step_of(static_cast<byte>(b)));
+            if (steps[b] != 0 && !stepping.add(static_cast<byte>(b)))
+                by_keys = false;
+        }
+        keys = stepping.by_nibble();
+        for (int l = 0; l < 16; ++l)
+            key_steps[l] = keys[l] == NibbleKeyed::kNone ? byte{0} : static_cast<byte>(steps[keys[l]]);
+    }
+
+    constexpr int step_of(byte b) const { return plus.contains(b) - minus.contains(b); }
+
+    ByteSet plus, minus;
+    std::array<std::int8_t, 256> steps{}; // step_of(b), byte by byte
+    std::array<byte, 16> keys{}, key_steps{};
+    bool by_keys = false;
+};
+
+// The two bytes of find_depth_below, and the set of both, which the vector
+// forms search for as a NibbleKeyed set.
+struct BracePair {
+    constexpr BracePair(byte open_, byte close_)
+        : open(open_), close(close_), either(ByteSet::where([open_, close_](byte b) { return b == open_ || b == close_; }))
+    {
+    }
+    byte open, close;
+    ByteSet either;
+};
+
+namespace shape_detail {
+// Not constexpr: reaching one of them stops the compile-time makers below.
+inline void set_does_not_fit_a_keyed_set() {}
+inline void set_does_not_fit_one_pair_of_nibble_tables() {}
+} // namespace shape_detail
+
+// Whether a set has each form.
+constexpr bool fits_keyed(const ByteSet &s)
+{
+    return s.is_keyed() && s.ranges().count > 0 && !s.ranges().complement;
+}
+constexpr bool fits_table(const ByteSet &s) { return s.nibbles().pairs == 1 && !s.contains(0); }
+
+consteval Keyed keyed(const ByteSet &s)
+{
+    if (!fits_keyed(s))
+        shape_detail::set_does_not_fit_a_keyed_set();
+    return Keyed{&s};
+}
+
+consteval Table table(const ByteSet &s)
+{
+    if (!fits_table(s))
+        shape_detail::set_does_not_fit_one_pair_of_nibble_tables();
+    return Table{&s};
+}
+
+} // namespace tagweft::scan

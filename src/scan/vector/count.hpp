@@ -1,0 +1,185 @@
+// The counts: the bytes of one value in a range, of two values in one pass,
+// the n-th byte of a value, and the members of one set less those of
+// another.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+
+#include "scan/scalar.hpp"
+#include "scan/vector/matchers.hpp"
+
+namespace tagweft::scan::vector {
+namespace {
+
+// The sum of a register's lanes taken as signed bytes: the unsigned sum of
+// each plus 128, less 128 a lane.
+template <Ops V>
+int signed_sum(typename V::reg v)
+{
+    return static_cast<int>(V::sum_bytes(V::bit_xor(v, V::set1(0x80)))) - 128 * V::kWidth;
+}
+
+// The matches of m in [from, to) (at least W bytes), with those of `other`
+// (a matcher, or nullptr for none) in the second count. Each matching lane
+// subtracts -1 from its byte counter. Four registers make a step, taking two
+// counters per matcher in turn, so that the subtractions do not wait on one
+// another; a counter gains at most 2 a step and the counters are added up at
+// least every 127 steps, before any can overflow.
+template <Ops V, class M, class N>
+std::pair<int, int> count_pass(const byte *s, int from, int to, const M &m, const N &other)
+{
+    constexpr int W = V::kWidth;
+    constexpr bool kTwo = !std::is_same_v<N, std::nullptr_t>;
+    int total = 0, other_total = 0;
+    int i = from;
+    while (i + 4 * W <= to) {
+        const int steps = (to - i) / (4 * W) < 127 ? (to - i) / (4 * W) : 127;
+        typename V::reg even = V::zero(), odd = V::zero(), other_even = V::zero(), other_odd = V::zero();
+        for (int k = 0; k < steps; ++k, i += 4 * W) {
+            const typename V::reg a = V::load(s + i), b = V::load(s + i + W), c = V::load(s + i + 2 * W),
+                                  d = V::load(s + i + 3 * W);
+            even = V::sub(even, V::add(m.match(a), m.match(c)));
+            odd = V::sub(odd, V::add(m.match(b), m.match(d)));
+            if constexpr (kTwo) {
+                other_even = V::sub(other_even, V::add(other.match(a), other.match(c)));
+                other_odd = V::sub(other_odd, V::add(other.match(b), other.match(d)));
+            }
+        }
+        total += static_cast<int>(V::sum_bytes(even) + V::sum_bytes(odd));
+        if constexpr (kTwo)
+            other_total += static_cast<int>(V::sum_bytes(other_even) + V::sum_bytes(other_odd));
+    }
+    // The rest: whole registers, then the lanes of the last register not
+    // counted yet.
+    auto count_at = [&](const auto &matcher, int at, std::uint32_t lanes) {
+        return count_bits(V::bits(matcher.match(V::load(s + at))) & lanes);
+    };
+    for (; i + W <= to; i += W) {
+        total += count_at(m, i, V::kAllLanes);
+        if constexpr (kTwo)
+            other_total += count_at(other, i, V::kAllLanes);
+    }
+    if (i < to) {
+        total += count_at(m, to - W, lanes_from(W - (to - i)));
+        if constexpr (kTwo)
+            other_total += count_at(other, to - W, lanes_from(W - (to - i)));
+    }
+    return {total, other_total};
+}
+
+template <Ops V>
+int count_byte(const byte *s, int from, int to, OneByte b)
+{
+    if (to - from < V::kWidth)
+        return scalar::count_in(s, from, to, b);
+    return count_pass<V>(s, from, to, matcher<V>(b), nullptr).first;
+}
+
+// The bytes equal to `value` in [from, to), with those equal to `other` in
+// `other_count`.
+template <Ops V>
+int count_two(const byte *s, int from, int to, OneByte value, OneByte other, int &other_count)
+{
+    if (to - from < V::kWidth)
+        return scalar::count_two(s, from, to, value, other, other_count);
+    const auto [count, second] = count_pass<V>(s, from, to, matcher<V>(value), matcher<V>(other));
+    other_count = second;
+    return count;
+}
+
+// The index of the n-th byte equal to b (n from 1) in [from, to), or `to`.
+template <Ops V>
+int find_nth_byte(const byte *s, int from, int to, OneByte b, int n)
+{
+    constexpr int W = V::kWidth;
+    auto nth_bit = [](std::uint32_t bits, int k) { // the k-th set bit, k from 1
+        while (--k > 0)
+            bits &= bits - 1;
+        return lowest_bit(bits);
+    };
+    if (n < 1 || to - from < W)
+        return scalar::find_nth(s, from, to, b, n);
+    const auto m = matcher<V>(b);
+    int i = from;
+    // Two registers a step: one test and one subtraction per 2W bytes.
+    for (; i + 2 * W <= to; i += 2 * W) {
+        const std::uint32_t low = V::bits(m.match(V::load(s + i))), high = V::bits(m.match(V::load(s + i + W)));
+        const int in_low = count_bits(low), c = in_low + count_bits(high);
+        if (n <= c)
+            return n <= in_low ? i + nth_bit(low, n) : i + W + nth_bit(high, n - in_low);
+        n -= c;
+    }
+    for (; i + W <= to; i += W) {
+        const std::uint32_t bits = V::bits(m.match(V::load(s + i)));
+        const int c = count_bits(bits);
+        if (n <= c)
+            return i + nth_bit(bits, n);
+        n -= c;
+    }
+    if (i < to) {
+        const std::uint32_t bits = V::bits(m.match(V::load(s + to - W))) & lanes_from(W - (to - i));
+        if (n <= count_bits(bits))
+            return to - W + nth_bit(bits, n);
+    }
+    return to;
+}
+
+// Each lane's step in count_difference: with a byte shuffle, a lane's low
+// nibble looks up the one stepping byte it could be and that byte's step,
+// which counts where the lane holds that byte (a lane from 128 on looks up
+// 0, which its byte is not); without one, minus less plus by ranges (a
+// match is -1).
+template <Ops V>
+struct DifferenceSteps {
+    explicit DifferenceSteps(const CountDifference &d)
+        : plus(d.plus.ranges()), minus(d.minus.ranges())
+    {
+    }
+    typename V::reg operator()(typename V::reg v) const { return V::sub(minus.match(v), plus.match(v)); }
+    RangeMatcher<V> plus, minus;
+};
+template <ShuffleOps V>
+struct DifferenceSteps<V> {
+    explicit DifferenceSteps(const CountDifference &d)
+        : keys(V::table16(reinterpret_cast<const std::int8_t *>(d.keys.data()))),
+          steps(V::table16(reinterpret_cast<const std::int8_t *>(d.key_steps.data())))
+    {
+    }
+    typename V::reg operator()(typename V::reg v) const
+    {
+        return V::bit_and(V::eq(V::lookup_ascii(keys, v), v), V::lookup_ascii(steps, v));
+    }
+    typename V::reg keys, steps;
+};
+
+// The members of d.plus in [from, to) less those of d.minus. Four registers
+// make a step; two signed byte counters take two each, so a counter moves
+// at most 2 a step, and they are added up at least every 63 steps, before
+// any can overflow. The count runs from the end down: a caller has just
+// found the range's end by reading it forward, and the bytes read last are
+// the ones still in the cache.
+template <Ops V>
+int count_difference(const byte *s, int from, int to, const CountDifference &d)
+{
+    constexpr int W = V::kWidth;
+    const DifferenceSteps<V> steps_of(d);
+    int total = 0;
+    int i = to;
+    while (i - 4 * W >= from) {
+        const int steps = (i - from) / (4 * W) < 63 ? (i - from) / (4 * W) : 63;
+        typename V::reg even = V::zero(), odd = V::zero();
+        for (int k = 0; k < steps; ++k, i -= 4 * W) {
+            even = V::add(even, V::add(steps_of(V::load(s + i - W)), steps_of(V::load(s + i - 3 * W))));
+            odd = V::add(odd, V::add(steps_of(V::load(s + i - 2 * W)), steps_of(V::load(s + i - 4 * W))));
+        }
+        total += signed_sum<V>(even) + signed_sum<V>(odd);
+    }
+    for (; i - W >= from; i -= W)
+        total += signed_sum<V>(steps_of(V::load(s + i - W)));
+    return total + scalar::count_difference(s, from, i, d);
+}
+
+} // namespace
+} // namespace tagweft::scan::vector

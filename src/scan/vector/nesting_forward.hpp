@@ -1,0 +1,243 @@
+// The forward nesting scans: where the nesting of three pairings of markers
+// first breaks (find_first_depth_break in scan.hpp), and where the depth of
+// one pair of bytes first goes below 0 (find_depth_below).
+#pragma once
+
+#include <cstdint>
+
+#include "scan/scalar.hpp"
+#include "scan/vector/matchers.hpp"
+#include "scan/vector/search.hpp"
+
+namespace tagweft::scan::vector {
+namespace {
+
+// A barred byte's roles: it steps and opens a pairing of its own, bit 3.
+inline constexpr int kBarredRoles = DepthPairs::kBarredBit | DepthPairs::kBarredBit << DepthPairs::kOpensShift;
+
+// Each byte's roles in the pairs at every lane of a register, the bits of
+// DepthPairs::roles with kBarredRoles where the byte is barred, kept in the
+// lanes that the filter found to hold a member. With a byte shuffle (the
+// members fit one NibbleKeyed set): each lane's low nibble looks up the
+// roles of the one member it stands for, one shuffle and one AND on top of
+// the filter's work ...
+template <Ops V>
+struct Roles;
+template <ShuffleOps V>
+struct Roles<V> {
+    Roles(const DepthPairs &p, std::uint32_t barred)
+    {
+        std::int8_t table[16];
+        for (int l = 0; l < 16; ++l) {
+            const byte b = p.all.keyed().by_nibble()[static_cast<std::size_t>(l)];
+            table[l] = b >= 32 ? 0
+                               : static_cast<std::int8_t>(p.roles[b] | (((barred >> b) & 1) != 0 ? kBarredRoles : 0));
+        }
+        by_nibble = V::table16(table);
+    }
+    typename V::reg operator()(typename V::reg v, typename V::reg members) const
+    {
+        return V::bit_and(members, V::lookup_ascii(by_nibble, v));
+    }
+    typename V::reg by_nibble;
+};
+// ... or without one, each set matched by its ranges, and the barred bytes
+// one by one.
+template <Ops V>
+    requires(!V::kHasShuffle)
+struct Roles<V> {
+    Roles(const DepthPairs &p, std::uint32_t barred)
+        : open{RangeMatcher<V>(p.opens[0].ranges()), RangeMatcher<V>(p.opens[1].ranges()),
+               RangeMatcher<V>(p.opens[2].ranges())},
+          close{RangeMatcher<V>(p.closes[0].ranges()), RangeMatcher<V>(p.closes[1].ranges()),
+                RangeMatcher<V>(p.closes[2].ranges())}
+    {
+        for (int b = 0; b < 32; ++b)
+            if (((barred >> b) & 1) != 0)
+                barred_values[barred_count++] = V::set1(b);
+    }
+    typename V::reg operator()(typename V::reg v, typename V::reg) const
+    {
+        typename V::reg roles = V::zero();
+        for (int k = 0; k < DepthPairs::kCount; ++k) {
+            const typename V::reg o = open[k].match(v), c = close[k].match(v);
+            roles = V::bit_or(roles, V::bit_and(V::bit_xor(o, c), V::set1(1 << k)));
+            roles = V::bit_or(roles, V::bit_and(V::bit_andnot(c, o), V::set1(1 << (DepthPairs::kOpensShift + k))));
+        }
+        for (int j = 0; j < barred_count; ++j)
+            roles = V::bit_or(roles, V::bit_and(V::eq(v, barred_values[j]), V::set1(kBarredRoles)));
+        return roles;
+    }
+    RangeMatcher<V> open[DepthPairs::kCount], close[DepthPairs::kCount];
+    typename V::reg barred_values[32];
+    int barred_count = 0;
+};
+
+// Scanning forward, each pairing's depth rises at its opens and falls at its
+// closes: the index of the first byte that would take one outside 0..1, or
+// that is barred, or `to`, with the depths as they are just before it. Every
+// depth must be 0 or 1 on entry; the pairs' members are the markers
+// (scan.hpp asserts what this needs of them: below 32, one NibbleKeyed set,
+// ranges).
+//
+// While a depth stays within 0..1, its pairing's opens and closes take turns,
+// so its depth before any byte is the depth carried in, flipped by each of
+// its members before that byte: the XOR of its step bits from lane 0 up. A
+// member breaks where it opens at depth 1 or closes at depth 0, that is where
+// its open bit equals its depth bit. The three pairings' bits share one
+// register, so one pass serves all three. Registers in which the filter
+// finds no member are passed over, two at a time.
+template <Ops V>
+int find_first_depth_break(const byte *s, int from, int to, const DepthPairs &p, std::uint32_t barred,
+                           int (&depth)[DepthPairs::kCount])
+{
+    constexpr int W = V::kWidth;
+    static_assert(DepthPairs::kCount == 3);
+    barred &= p.members_below_32;
+    const Roles<V> roles_of(p, barred);
+    const auto filter = matcher<V>(Keyed{&p.all});
+    // A barred byte is taken as the open of a fourth pairing that is always
+    // open, so that it breaks like any open at depth 1.
+    constexpr int kBarred = DepthPairs::kBarredBit;
+    const typename V::reg step_bits = V::set1(DepthPairs::kStepBits | kBarred);
+    // The depths carried in, one bit a pairing as in the roles, in every
+    // lane. They stay in a register: each register's flips reach the next
+    // through a broadcast, not through a scalar.
+    typename V::reg carried = V::set1(depth[0] | depth[1] << 1 | depth[2] << 2 | kBarred);
+    // The lanes of v that break with the depths `in` carried in, with the
+    // depths after each lane (but for `in`) in `after`. A member's depth
+    // before it is its bit of after ^ in flipped once more by itself, so it
+    // breaks where that equals its open bit: where opens ^ after ^ in is set.
+    auto broken = [&](typename V::reg v, typename V::reg members, typename V::reg in, typename V::reg &after) {
+        const typename V::reg roles = roles_of(v, members), steps = V::bit_and(roles, step_bits);
+        after = V::prefix_xor(steps);
+        return V::bit_and(steps, V::bit_xor(V::bit_xor(V::shift_right_4(roles), after), in));
+    };
+    // Where a block holds one or two members, they go one by one through the
+    // packed steps instead (DepthPairs::steps), which costs less than the
+    // register's work; `packed` then holds the depths, and `carried` only
+    // once the next block is worked out as registers. The packed steps of
+    // this call hold the barred bytes too: the steps of DepthPairs with 2 more
+    // in a fourth byte for a barred byte. That byte stands at 1 otherwise, so
+    // a barred byte takes it out of 1..2 as a depth that breaks leaves its
+    // own, and one test serves both.
+    constexpr std::uint32_t kHeldOne = std::uint32_t{1} << 24, kAllOnes = DepthPairs::kPackedOnes | kHeldOne;
+    std::uint32_t steps[32] = {};
+    for (int b = 0; b < 32; ++b)
+        steps[b] = p.steps[static_cast<std::size_t>(b)] + (((barred >> b) & 1) != 0 ? 2 * kHeldOne : 0);
+    std::uint32_t packed = 0;
+    bool in_register = true;
+    auto unpack = [](std::uint32_t packed_depths) {
+        const std::uint32_t d = packed_depths - DepthPairs::kPackedOnes;
+        return V::set1(static_cast<int>((d & 1) | ((d >> 7) & 2) | ((d >> 14) & 4)) | kBarred);
+    };
+    int i = from;
+    // Two registers a step: one branch passes over both when neither holds
+    // a member, and both are worked out together when either does. The
+    // block that breaks is left to the byte-by-byte scan, which finds the
+    // byte and the depths before it.
+    for (; i + 2 * W <= to; i += 2 * W) {
+        const typename V::reg x = V::load(s + i), y = V::load(s + i + W);
+        const typename V::reg in_x = filter.match(x), in_y = filter.match(y);
+        if (!V::any(V::bit_or(in_x, in_y))) [[likely]]
+            continue;
+        const std::uint64_t found = V::bits(in_x) | std::uint64_t{V::bits(in_y)} << W;
+        if (const std::uint64_t rest = found & (found - 1); (rest & (rest - 1)) == 0) {
+            if (in_register) {
+                const int d = V::first_lane(carried);
+                packed = DepthPairs::pack(d & 1, (d >> 1) & 1, (d >> 2) & 1) | kHeldOne;
+                in_register = false;
+            }
+            // Each depth byte starts at 1 or 2, so one step keeps every byte
+            // within 0..3 and only a second step after a break can carry
+            // into the next byte: the break is seen at `once` then.
+            const byte *const block = s + i;
+            const std::uint32_t once = packed + steps[block[lowest_bit64(found)]];
+            const std::uint32_t twice = rest != 0 ? once + steps[block[lowest_bit64(rest)]] : once;
+            if (((once ^ once >> 1) & (twice ^ twice >> 1) & kAllOnes) != kAllOnes) [[unlikely]]
+                break;
+            packed = twice;
+            continue;
+        }
+        if (!in_register) {
+            carried = unpack(packed);
+            in_register = true;
+        }
+        // The steps take four bits, so x's stand in the low nibbles and y's
+        // in the high ones of one register, and one prefix XOR serves both.
+        const typename V::reg rx = roles_of(x, in_x), ry = roles_of(y, in_y);
+        const typename V::reg sx = V::bit_and(rx, step_bits), sy = V::bit_and(ry, step_bits);
+        typename V::reg sy_up = V::add(sy, sy);
+        sy_up = V::add(sy_up, sy_up);
+        sy_up = V::add(sy_up, sy_up);
+        sy_up = V::add(sy_up, sy_up);
+        const typename V::reg after = V::prefix_xor(V::bit_or(sx, sy_up));
+        const typename V::reg last = V::broadcast_last(after);
+        // Only the low nibbles of `carried` and `mid` count; their high ones
+        // are passed over by the steps' masks.
+        const typename V::reg bx = V::bit_and(sx, V::bit_xor(V::bit_xor(V::shift_right_4(rx), after), carried));
+        const typename V::reg mid = V::bit_xor(carried, last);
+        const typename V::reg by = V::bit_and(sy, V::bit_xor(V::shift_right_4(V::bit_xor(ry, after)), mid));
+        if (any_nonzero<V>(V::bit_or(bx, by)))
+            break;
+        carried = V::bit_xor(mid, V::shift_right_4(last));
+    }
+    if (!in_register)
+        carried = unpack(packed);
+    if (i + W <= to && i + 2 * W > to) {
+        typename V::reg after;
+        const typename V::reg v = V::load(s + i);
+        if (!any_nonzero<V>(broken(v, filter.match(v), carried, after))) {
+            carried = V::bit_xor(carried, V::broadcast_last(after));
+            i += W;
+        }
+    }
+    const int d = V::first_lane(carried);
+    for (int k = 0; k < DepthPairs::kCount; ++k)
+        depth[k] = (d >> k) & 1;
+    return scalar::find_first_depth_break(s, i, to, p, barred, depth);
+}
+
+// Scanning forward, the depth rises at each `open` and falls at each
+// `close`: the index of the first close met at depth 0, or `to`, with the
+// depth updated. Stretches without either byte are passed over by the
+// search, which leaves the next register starting at a brace; registers are
+// then followed one by one while each holds one. Within a register the
+// depth at each lane is the depth carried in plus the steps summed from
+// lane 0 up (they lie in -W..W), so while the depth is W or more no lane can
+// go below 0. The register where it does is left to the byte-by-byte scan,
+// which finds the byte.
+template <Ops V>
+int find_depth_below(const byte *s, int from, int to, const BracePair &pair, int &depth)
+{
+    constexpr int W = V::kWidth;
+    const typename V::reg opens = V::set1(pair.open), closes = V::set1(pair.close);
+    const Keyed either{&pair.either};
+    int d = depth, i = from;
+    bool search = true;
+    while (i + W <= to) {
+        if (search) {
+            i = find_first<V>(s, i, to, either);
+            search = false;
+            continue;
+        }
+        const typename V::reg v = V::load(s + i);
+        // A match is -1: closes - opens is +1 at an open, -1 at a close.
+        const typename V::reg steps = V::sub(V::eq(v, closes), V::eq(v, opens));
+        if (!any_nonzero<V>(steps)) {
+            i += W;
+            search = true;
+            continue;
+        }
+        const typename V::reg sums = V::prefix_sums(steps);
+        if (d < W && V::any(V::gt(V::set1(-d), sums)))
+            break;
+        d += V::last_lane(sums);
+        i += W;
+    }
+    depth = d;
+    return scalar::find_depth_below(s, i, to, pair.open, pair.close, depth);
+}
+
+} // namespace
+} // namespace tagweft::scan::vector

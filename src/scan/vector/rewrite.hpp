@@ -1,0 +1,233 @@
+// The rewrites in place: removing the members of a set from a range, and
+// overwriting the bytes that are not members of a set. Both store only
+// within the range, and nothing where nothing changes.
+#pragma once
+
+#include <cstdint>
+#include <utility>
+
+#include "scan/scalar.hpp"
+#include "scan/vector/matchers.hpp"
+#include "scan/vector/search.hpp"
+
+namespace tagweft::scan::vector {
+namespace {
+
+// For each 8-bit mask of the bytes kept out of 8, the byte shuffle that
+// packs them to the front (`low`, for bytes 0..7 of a 16-byte half; `high`
+// the same for bytes 8..15) and how many there are. The lanes after the kept
+// ones are never used: the next store overwrites them.
+struct PackTable {
+    constexpr PackTable()
+    {
+        for (int mask = 0; mask < 256; ++mask) {
+            int k = 0;
+            for (int lane = 0; lane < 8; ++lane)
+                if (mask & (1 << lane)) {
+                    low[mask][k] = static_cast<byte>(lane);
+                    high[mask][k] = static_cast<byte>(lane + 8);
+                    ++k;
+                }
+            count[mask] = static_cast<byte>(k);
+        }
+    }
+    byte low[256][8] = {};
+    byte high[256][8] = {};
+    byte count[256] = {};
+};
+inline constexpr PackTable kPack{};
+
+// Packs the bytes of a 16-byte half whose bits are set in `keep` (16 bits)
+// to `to`: one shuffle, then each 8-byte piece stored where the bytes kept
+// before it end. Each store writes 8 bytes whatever it keeps, but never past
+// to + 16.
+template <ShuffleOps V>
+void pack_half(typename V::half v, std::uint32_t keep, byte *to)
+{
+    const std::uint32_t lo = keep & 0xFF, hi = (keep >> 8) & 0xFF;
+    const typename V::half packed = V::shuffle_half(v, V::load_pieces(kPack.low[lo], kPack.high[hi]));
+    V::store_low_piece(to, packed);
+    V::store_high_piece(to + kPack.count[lo], packed);
+}
+
+// 0 in its first 64 bytes and 0xFF in its last 64, so that the register
+// loaded from after_lane(j) holds 0xFF exactly in the lanes j and above,
+// for every j from W - 64 to 64 (W the register's width).
+struct LaneRamp {
+    constexpr LaneRamp()
+    {
+        for (int k = 64; k < 128; ++k)
+            bytes[k] = 0xFF;
+    }
+    const byte *after_lane(int j) const { return bytes + 64 - j; }
+    alignas(128) byte bytes[128] = {};
+};
+inline constexpr LaneRamp kLaneRamp{};
+
+// Removes the members from [from, to), moving the other bytes forward in
+// their order; returns the end of the bytes kept. The bytes before the first
+// member stay where they are and are not written. After it the range is
+// taken two registers, a block, at a time. A block with no member is stored
+// whole at the end of the bytes kept so far (two loads, one test, two
+// stores). A block with one or two members, as nearly every block of text
+// with markers has, is moved without a further branch: its lanes before the
+// first member come from the block itself, those from the first member up to
+// the second from the bytes one place further on, and the rest from two
+// places on, chosen by masks of the lanes from a place on (kLaneRamp). A
+// block with more members is taken register by register, the kept bytes of
+// each packed 16 bytes at a time with a byte shuffle where V has one, byte
+// by byte where not; a register with only members stores nothing. Every
+// store ends within the block whose bytes it moves, and all the loads of a
+// block's bytes come before its stores: no byte is overwritten before it
+// has been read.
+//
+// The loop works on copies of its pointer, indices and matcher: byte stores
+// may alias anything in memory, and the copies keep them in registers.
+template <Ops V>
+int remove_members(byte *s, int from, int to, Keyed set)
+{
+    constexpr int W = V::kWidth;
+    using reg = typename V::reg;
+    const int first = find_first<V>(s, from, to, set);
+    if (to - first < W)
+        return scalar::remove_members(s, first, to, set, first);
+    const auto m = matcher<V>(set);
+    byte *const p = s;
+    const int end = to;
+    int i = first, o = first;
+    // The kept bytes of the register v loaded from `at`, whose members are
+    // the bits of `members`, moved to `out`.
+    auto take = [p](reg v, std::uint32_t members, int at, int out) {
+        const std::uint32_t keep = ~members & V::kAllLanes;
+        if (members == 0) {
+            V::store(p + out, v);
+            out += W;
+        } else if (keep == 0) {
+            // only members: nothing kept
+        } else if constexpr (V::kHasShuffle) {
+            // Each half's place comes from `out` and the bytes kept before
+            // it in this register, so that the next register's place waits
+            // on one addition, not one per 8 bytes.
+            byte *half_to = p + out;
+            for (int half = 0; half < W / 16; ++half) {
+                const std::uint32_t kept = (keep >> (16 * half)) & 0xFFFF;
+                pack_half<V>(V::half_of(v, half), kept, half_to);
+                half_to += count_bits(kept);
+            }
+            out += count_bits(keep);
+        } else {
+            for (int k = 0; k < W; ++k) {
+                p[out] = p[at + k];
+                out += (keep >> k) & 1;
+            }
+        }
+        return out;
+    };
+    // A block of registers a and b loaded from `at`, with members
+    // (at + 2 * W + 2 <= end).
+    auto take_block = [m, p, take](reg a, reg b, int at, int out) {
+        const std::uint32_t in_a = V::bits(m.match(a)), in_b = V::bits(m.match(b));
+        const std::uint64_t members = in_a | std::uint64_t{in_b} << W;
+        const std::uint64_t rest = members & (members - 1);
+        if ((rest & (rest - 1)) != 0)
+            return take(b, in_b, at + W, take(a, in_a, at, out));
+        // Where the bytes one place on start, and where those two places on
+        // start: a lane before the second member, or the block's last lane,
+        // not kept, when there is no second.
+        const int shift1 = lowest_bit64(members);
+        const int shift2 = lowest_bit64(rest >> 1 | std::uint64_t{1} << (2 * W - 1));
+        const byte *const one = kLaneRamp.after_lane(shift1), *const two = kLaneRamp.after_lane(shift2);
+        const reg a1 = V::load(p + at + 1), a2 = V::load(p + at + 2);
+        const reg b1 = V::load(p + at + W + 1), b2 = V::load(p + at + W + 2);
+        V::store(p + out, V::select(V::load(one), V::select(V::load(two), a2, a1), a));
+        V::store(p + out + W, V::select(V::load(one + W), V::select(V::load(two + W), b2, b1), b));
+        return out + 2 * W - 1 - (rest != 0);
+    };
+    for (; i + 2 * W + 2 <= end; i += 2 * W) {
+        const reg a = V::load(p + i), b = V::load(p + i + W);
+        if (!V::any(V::bit_or(m.match(a), m.match(b)))) {
+            V::store(p + o, a);
+            V::store(p + o + W, b);
+            o += 2 * W;
+        } else {
+            o = take_block(a, b, i, o);
+        }
+    }
+    for (; i + W <= end; i += W) {
+        const reg v = V::load(p + i);
+        o = take(v, V::bits(m.match(v)), i, o);
+    }
+    return scalar::remove_members(s, i, to, set, o);
+}
+
+// The bytes replaced, 0xFF where a byte is replaced and 0 where it is kept.
+// With a byte shuffle, by the nibble tables of `keep`, all of whose members
+// lie below 128 (the low nibble's table is looked up with the byte itself,
+// which gives 0 from 128 on, where nothing is kept); without one, by its
+// ranges, keeping too the bytes that hold the value already.
+template <Ops V>
+struct Replaced {
+    Replaced(Table keep, byte value) : kept(keep.set->ranges()), with(V::set1(value)) {}
+    typename V::reg operator()(typename V::reg v) const { return V::bit_andnot(V::bit_or(kept.match(v), V::eq(v, with)), V::ones()); }
+    RangeMatcher<V> kept;
+    typename V::reg with;
+};
+template <ShuffleOps V>
+struct Replaced<V> {
+    Replaced(Table keep, byte)
+        : low(V::table16(reinterpret_cast<const std::int8_t *>(keep.set->nibbles().low[0].data()))),
+          high(V::table16(reinterpret_cast<const std::int8_t *>(keep.set->nibbles().high[0].data())))
+    {
+    }
+    typename V::reg operator()(typename V::reg v) const
+    {
+        const typename V::reg hi = V::bit_and(V::shift_right_4(v), V::set1(0x0F));
+        return V::eq(V::bit_and(V::lookup_ascii(low, v), V::lookup16(high, hi)), V::zero());
+    }
+    typename V::reg low, high;
+};
+
+// Overwrites with `value` the bytes of [from, to) that are not members of
+// `keep`, which holds `value` and no byte from 128 on (scan.hpp). Two
+// registers a step; each register is stored only when it holds a byte to
+// replace, so a range that needs no change is only read, and a register
+// with nothing to change is never written.
+template <Ops V>
+void replace_members(byte *s, int from, int to, Table keep, byte value)
+{
+    constexpr int W = V::kWidth;
+    if (to - from < W || !can_match<V>(keep)) {
+        scalar::replace_members(s, from, to, keep, value);
+        return;
+    }
+    const Replaced<V> replaced(keep, value);
+    const typename V::reg with = V::set1(value);
+    byte *const p = s;
+    auto one = [&](int at, typename V::reg v, typename V::reg r) {
+        if (V::any(r))
+            V::store(p + at, V::select(r, with, v));
+    };
+    int i = from;
+    for (; i + 2 * W <= to; i += 2 * W) {
+        const typename V::reg a = V::load(p + i), b = V::load(p + i + W);
+        const typename V::reg ra = replaced(a), rb = replaced(b);
+        if (V::any(V::bit_or(ra, rb))) {
+            one(i, a, ra);
+            one(i + W, b, rb);
+        }
+    }
+    // The rest: a register, and one that ends at `to` (replacing twice gives
+    // what replacing once gives, so it may overlap the one before).
+    if (i + W <= to) {
+        const typename V::reg v = V::load(p + i);
+        one(i, v, replaced(v));
+        i += W;
+    }
+    if (i < to) {
+        const typename V::reg v = V::load(p + to - W);
+        one(to - W, v, replaced(v));
+    }
+}
+
+} // namespace
+} // namespace tagweft::scan::vector

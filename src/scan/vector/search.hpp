@@ -1,0 +1,127 @@
+// The searches: the first and the last member of a set in a range, and the
+// last window of two bytes at two places. Every load lies wholly inside
+// [from, to): a range is covered by whole registers and, where it does not
+// divide evenly, by one more register that ends exactly at `to` (or starts
+// exactly at `from`) and overlaps the one before it; a range shorter than a
+// register goes byte by byte.
+#pragma once
+
+#include "scan/scalar.hpp"
+#include "scan/vector/matchers.hpp"
+
+namespace tagweft::scan::vector {
+namespace {
+
+// The index of the first member in [from, to), or `to`. After one register
+// at `from`, the loads start at multiples of W in memory, so that none
+// straddles two cache lines, and four registers are tested with one branch.
+template <Ops V, class Set>
+int find_first(const byte *s, int from, int to, Set set)
+{
+    constexpr int W = V::kWidth;
+    if (to - from < W || !can_match<V>(set))
+        return scalar::find_first(s, from, to, set);
+    const auto m = matcher<V>(set);
+    if (const std::uint32_t bits = V::bits(m.match(V::load(s + from))))
+        return from + lowest_bit(bits);
+    int i = from + W - static_cast<int>(reinterpret_cast<std::uintptr_t>(s + from) % W);
+    for (; i + 4 * W <= to; i += 4 * W) {
+        const typename V::reg a = m.match(V::load(s + i)), b = m.match(V::load(s + i + W)),
+                              c = m.match(V::load(s + i + 2 * W)), d = m.match(V::load(s + i + 3 * W));
+        if (V::any(V::bit_or(V::bit_or(a, b), V::bit_or(c, d)))) {
+            if (const std::uint32_t bits = V::bits(a))
+                return i + lowest_bit(bits);
+            if (const std::uint32_t bits = V::bits(b))
+                return i + W + lowest_bit(bits);
+            if (const std::uint32_t bits = V::bits(c))
+                return i + 2 * W + lowest_bit(bits);
+            return i + 3 * W + lowest_bit(V::bits(d));
+        }
+    }
+    for (; i + W <= to; i += W)
+        if (const std::uint32_t bits = V::bits(m.match(V::load(s + i))))
+            return i + lowest_bit(bits);
+    // The last register ends at `to`; the lanes it shares with the one
+    // before hold no member, or the loop would have returned.
+    if (i < to)
+        if (const std::uint32_t bits = V::bits(m.match(V::load(s + to - W))))
+            return to - W + lowest_bit(bits);
+    return to;
+}
+
+// The index of the last member in [from, to), or from - 1; two registers a
+// step, from the top.
+template <Ops V, class Set>
+int find_last(const byte *s, int from, int to, Set set)
+{
+    constexpr int W = V::kWidth;
+    if (to - from < W || !can_match<V>(set))
+        return scalar::find_last(s, from, to, set);
+    const auto m = matcher<V>(set);
+    int i = to;
+    for (; i - 2 * W >= from; i -= 2 * W) {
+        const typename V::reg a = m.match(V::load(s + i - 2 * W)), b = m.match(V::load(s + i - W));
+        if (V::any(V::bit_or(a, b))) {
+            if (const std::uint32_t bits = V::bits(b))
+                return i - W + highest_bit(bits);
+            return i - 2 * W + highest_bit(V::bits(a));
+        }
+    }
+    for (; i - W >= from; i -= W)
+        if (const std::uint32_t bits = V::bits(m.match(V::load(s + i - W))))
+            return i - W + highest_bit(bits);
+    if (i > from)
+        if (const std::uint32_t bits = V::bits(m.match(V::load(s + from))))
+            return from + highest_bit(bits);
+    return from - 1;
+}
+
+// The highest k in [from, to) with s[k + a] == pa and s[k + b] == pb, or
+// from - 1: registers of W windows at a time from the top, each the bytes
+// at offset a of its windows against pa and those at offset b against pb.
+//
+// One register ends at `to`; the others are placed so that their loads at
+// offset a are aligned, which keeps those from straddling two cache lines,
+// and are tested four at a time, one branch for 4W windows. The last
+// register starts at `from` and overlaps the one above it. A register that
+// overlaps one already tested finds no window there, so every hit it has is
+// new.
+template <Ops V>
+int find_last_pair(const byte *s, int from, int to, int a, byte pa, int b, byte pb)
+{
+    constexpr int W = V::kWidth;
+    if (to - from < W)
+        return scalar::find_last_pair(s, from, to, a, pa, b, pb);
+    const typename V::reg first = V::set1(pa), second = V::set1(pb);
+    auto hits = [&](int at) { // the windows at..at + W - 1
+        return V::bit_and(V::eq(V::load(s + at + a), first), V::eq(V::load(s + at + b), second));
+    };
+    if (const std::uint32_t bits = V::bits(hits(to - W)))
+        return to - W + highest_bit(bits);
+    // Up to the next window whose byte at offset a is aligned: still at most
+    // to - 1, and the windows from to - W up are done.
+    const auto misalign = static_cast<int>(reinterpret_cast<std::uintptr_t>(s + to - W + a) % W);
+    int k = to - W + (W - misalign) % W;
+    for (; k - 4 * W >= from; k -= 4 * W) {
+        const typename V::reg r0 = hits(k - 4 * W), r1 = hits(k - 3 * W), r2 = hits(k - 2 * W), r3 = hits(k - W);
+        if (V::any(V::bit_or(V::bit_or(r0, r1), V::bit_or(r2, r3)))) {
+            if (const std::uint32_t bits = V::bits(r3))
+                return k - W + highest_bit(bits);
+            if (const std::uint32_t bits = V::bits(r2))
+                return k - 2 * W + highest_bit(bits);
+            if (const std::uint32_t bits = V::bits(r1))
+                return k - 3 * W + highest_bit(bits);
+            return k - 4 * W + highest_bit(V::bits(r0));
+        }
+    }
+    for (; k - W >= from; k -= W)
+        if (const std::uint32_t bits = V::bits(hits(k - W)))
+            return k - W + highest_bit(bits);
+    if (k > from)
+        if (const std::uint32_t bits = V::bits(hits(from)))
+            return from + highest_bit(bits);
+    return from - 1;
+}
+
+} // namespace
+} // namespace tagweft::scan::vector

@@ -1,0 +1,45 @@
+// The table of one instruction set's kernels. sse2.cpp, avx2.cpp and
+// neon.cpp each include this with their own compiler flags and make their
+// table from their operations type.
+#pragma once
+
+#include "scan/implementation.hpp"
+#include "scan/vector/count.hpp"
+#include "scan/vector/length.hpp"
+#include "scan/vector/nesting_back.hpp"
+#include "scan/vector/nesting_forward.hpp"
+#include "scan/vector/rewrite.hpp"
+#include "scan/vector/search.hpp"
+
+namespace tagweft::scan::vector {
+namespace {
+
+template <Ops V>
+constexpr Implementation implementation_of(const char *name, bool (*supported)())
+{
+    return {
+        .name = name,
+        .supported = supported,
+        .measure = measure<V>,
+        .find_first_byte = find_first<V, OneByte>,
+        .find_first_keyed = find_first<V, Keyed>,
+        .find_first_table = find_first<V, Table>,
+        .find_first_high = find_first<V, HighBytes>,
+        .find_last_byte = find_last<V, OneByte>,
+        .find_last_keyed = find_last<V, Keyed>,
+        .find_last_table = find_last<V, Table>,
+        .find_last_pair = find_last_pair<V>,
+        .count_byte = count_byte<V>,
+        .count_two = count_two<V>,
+        .find_nth_byte = find_nth_byte<V>,
+        .count_difference = count_difference<V>,
+        .remove_members = remove_members<V>,
+        .replace_members = replace_members<V>,
+        .find_last_unmatched_counting = find_last_unmatched_counting<V>,
+        .find_first_depth_break = find_first_depth_break<V>,
+        .find_depth_below = find_depth_below<V>,
+    };
+}
+
+} // namespace
+} // namespace tagweft::scan::vector
