@@ -1,0 +1,175 @@
+// Every primitive of every implementation against inaccessible pages: each
+// range is placed so that its last byte lies right before an inaccessible
+// page, and again so that its first byte lies right after one, for every
+// length from 0 to four 32-byte registers and a few more, with members of
+// the sets at the range's first and last places and at every register edge.
+// A primitive that reads or writes one byte outside its range faults, and
+// the test program dies. The results are held to the byte-by-byte form's.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "scan/scan.hpp"
+#include "support/guarded_buffer.hpp"
+
+namespace m = tagweft::model;
+namespace sc = tagweft::scan;
+using m::byte;
+using m::ByteSet;
+using sc::Implementation;
+using tagweft::test::GuardedBuffer;
+
+namespace {
+
+constexpr int kLongest = 4 * 32 + 8;
+
+// Members of every set below, in turn, at the places given; 'a' elsewhere.
+std::string text_of(int length, int variant)
+{
+    static const char kMembers[] = "\1\37\3\34 {}\310.\7\35\2\4(";
+    std::string s(static_cast<std::size_t>(length), 'a');
+    int k = variant;
+    auto put = [&](int at) {
+        if (at >= 0 && at < length)
+            s[static_cast<std::size_t>(at)] = kMembers[static_cast<std::size_t>(k++) % (sizeof kMembers - 1)];
+    };
+    put(0);
+    put(length - 1);
+    for (int edge = 16; edge < length; edge += 16) {
+        put(edge - 1);
+        put(edge);
+    }
+    return s;
+}
+
+constexpr ByteSet kWordEnds = m::punctuation | m::white_space | ByteSet{"\34\35"};
+constexpr ByteSet kKept = m::letter_or_digit | ByteSet::of('_');
+constexpr sc::CountDifference kStartsLessEnds{m::start_markers_all, m::end_markers_all};
+constexpr sc::CountedUnmatched kEnclosing{m::get_markers::delimits, ByteSet{"\35\37"}, 3, 28};
+constexpr sc::BracePair kBraces{'{', '}'};
+const m::DepthPairs kPairings({ByteSet::of(3), ByteSet::of(7), ByteSet{"\1\2\4\5\6"}},
+                              {ByteSet::of(28), ByteSet::of(29), ByteSet::of(31)});
+
+// Every reading primitive over [0, n) of s, each result folded into one
+// list, so that two implementations can be compared.
+std::vector<int> read_all(const Implementation &f, const byte *s, int n)
+{
+    const sc::Keyed markers = sc::keyed(m::markers_all);
+    const sc::Table word_ends = sc::table(kWordEnds);
+    std::vector<int> r;
+    r.push_back(f.find_first_byte(s, 0, n, {31}));
+    r.push_back(f.find_first_keyed(s, 0, n, markers));
+    r.push_back(f.find_first_table(s, 0, n, word_ends));
+    r.push_back(f.find_first_high(s, 0, n, {}));
+    r.push_back(f.find_last_byte(s, 0, n, {31}));
+    r.push_back(f.find_last_keyed(s, 0, n, markers));
+    r.push_back(f.find_last_table(s, 0, n, word_ends));
+    r.push_back(f.count_byte(s, 0, n, {'a'}));
+    int other = 0;
+    r.push_back(f.count_two(s, 0, n, {3}, {28}, other));
+    r.push_back(other);
+    for (int nth : {1, 2, n})
+        r.push_back(f.find_nth_byte(s, 0, n, {'a'}, nth));
+    r.push_back(f.count_difference(s, 0, n, kStartsLessEnds));
+    int counts[2] = {0, 0};
+    r.push_back(f.find_last_unmatched_counting(s, 0, n, kEnclosing, counts));
+    r.insert(r.end(), counts, counts + 2);
+    int depth[3] = {0, 0, 0};
+    r.push_back(f.find_first_depth_break(s, 0, n, kPairings, 0, depth));
+    r.insert(r.end(), depth, depth + 3);
+    int braces = 0;
+    r.push_back(f.find_depth_below(s, 0, n, kBraces, braces));
+    r.push_back(braces);
+    // Windows of a search string of 8 bytes, its two places at either end
+    // and in the middle: windows [0, n - 7) read [0, n).
+    if (n >= 8)
+        for (const auto &[a, b] : {std::pair{0, 7}, std::pair{7, 0}, std::pair{3, 5}})
+            r.push_back(f.find_last_pair(s, 0, n - 7, a, s[a], b, 'a'));
+    return r;
+}
+
+// The rewriting primitives over [0, n) of s: the bytes they leave.
+std::string rewrite_all(const Implementation &f, byte *s, int n)
+{
+    const std::string before(reinterpret_cast<const char *>(s), static_cast<std::size_t>(n));
+    const int kept = f.remove_members(s, 0, n, sc::keyed(m::markers_all));
+    std::string out(reinterpret_cast<const char *>(s), static_cast<std::size_t>(kept));
+    std::copy(before.begin(), before.end(), s);
+    f.replace_members(s, 0, n, sc::table(kKept), '_');
+    out += '|';
+    out.append(reinterpret_cast<const char *>(s), static_cast<std::size_t>(n));
+    return out;
+}
+
+std::vector<const Implementation *> supported()
+{
+    std::vector<const Implementation *> all;
+    for (const Implementation *i : sc::implementations())
+        if (i->supported())
+            all.push_back(i);
+    return all;
+}
+
+} // namespace
+
+TEST(ScanBounds, ReadsStayWithinTheRange)
+{
+    for (const Implementation *f : supported()) {
+        SCOPED_TRACE(f->name);
+        for (int n = 0; n <= kLongest; ++n)
+            for (int variant = 0; variant < 3; ++variant) {
+                const std::string text = text_of(n, variant);
+                GuardedBuffer before_guard = GuardedBuffer::prefix_against_trailing_guard(text, text.size());
+                GuardedBuffer after_guard = GuardedBuffer::against_leading_guard(text);
+                const std::vector<int> want = read_all(sc::scalar_implementation, after_guard.data(), n);
+                ASSERT_EQ(read_all(*f, before_guard.data(), n), want) << "length " << n;
+                ASSERT_EQ(read_all(*f, after_guard.data(), n), want) << "length " << n;
+            }
+    }
+}
+
+TEST(ScanBounds, RewritesStayWithinTheRange)
+{
+    for (const Implementation *f : supported()) {
+        SCOPED_TRACE(f->name);
+        for (int n = 0; n <= kLongest; ++n)
+            for (int variant = 0; variant < 3; ++variant) {
+                const std::string text = text_of(n, variant);
+                std::string copy = text;
+                const std::string want = rewrite_all(sc::scalar_implementation, reinterpret_cast<byte *>(copy.data()), n);
+                GuardedBuffer before_guard = GuardedBuffer::prefix_against_trailing_guard(text, text.size());
+                ASSERT_EQ(rewrite_all(*f, before_guard.data(), n), want) << "length " << n;
+                ASSERT_TRUE(before_guard.untouched_outside());
+                GuardedBuffer after_guard = GuardedBuffer::against_leading_guard(text);
+                ASSERT_EQ(rewrite_all(*f, after_guard.data(), n), want) << "length " << n;
+                ASSERT_TRUE(after_guard.untouched_outside());
+            }
+    }
+}
+
+// The length measure reads whole aligned blocks, but never one of a page
+// the text does not occupy: texts whose terminator is the last byte before
+// an inaccessible page, and texts whose first byte is the first after one,
+// of every length up to a few blocks, with limits below and above it.
+TEST(ScanBounds, MeasureTouchesOnlyTheTextsPages)
+{
+    for (const Implementation *f : supported()) {
+        SCOPED_TRACE(f->name);
+        for (int n = 0; n <= 2 * kLongest; ++n) {
+            const std::string text(static_cast<std::size_t>(n), 'a');
+            GuardedBuffer ending = GuardedBuffer::against_trailing_guard(text);
+            GuardedBuffer starting = GuardedBuffer::against_leading_guard(text);
+            for (const std::size_t max : {std::size_t{0}, std::size_t{1}, static_cast<std::size_t>(n),
+                                          static_cast<std::size_t>(-1)}) {
+                const std::size_t want = max < static_cast<std::size_t>(n) ? max : static_cast<std::size_t>(n);
+                ASSERT_EQ(f->measure(ending.data(), max), want) << "length " << n;
+                ASSERT_EQ(f->measure(starting.data(), max), want) << "length " << n;
+            }
+            // Only the first n bytes mapped, and no terminator: a limit of n
+            // stops the measure before the inaccessible page.
+            GuardedBuffer prefix = GuardedBuffer::prefix_against_trailing_guard(text, text.size());
+            ASSERT_EQ(f->measure(prefix.data(), static_cast<std::size_t>(n)), static_cast<std::size_t>(n));
+        }
+    }
+}
