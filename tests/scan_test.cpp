@@ -250,6 +250,9 @@ TEST(Dispatch, ChoosesTheImplementationAskedFor)
     for (const Implementation *i : all)
         if (expected == nullptr && i->supported())
             expected = i;
+    for (const Implementation *i : all)
+        std::cout << "implementation " << i->name << (i->supported() ? ": tested" : ": not tested, the processor lacks it")
+                  << "\n";
     std::cout << "scanning implementation: " << sc::chosen().name << "\n";
     RecordProperty("implementation", sc::chosen().name);
     EXPECT_EQ(&sc::chosen(), expected);
