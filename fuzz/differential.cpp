@@ -16,6 +16,10 @@
 //      and together bracket the construct
 //   8  MarkerType, InsideMarker and GetMarkers report the markers found by
 //      scanning back from `start`
+//   9  MarkerBalance and WhereUnBalanced give what the step-by-step
+//      references give over the range [a, b)
+//   10 FindMatchingBrace and GetParseStatus give what the byte scans give
+//      from `a`
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -298,9 +302,31 @@ void enclosing(const Input &in)
     FUZZ_CHECK(got_type == text_type && got_font == (fonts > font_ends ? fonts : 0));
 }
 
+void balance(const Input &in)
+{
+    const CString t = in.text_string();
+    const std::string s = seen(in);
+    FUZZ_CHECK(MarkerBalance(t.data(), in.a, in.b) == tagweft::test::ref_balance(s, in.a, in.b));
+    FUZZ_CHECK(WhereUnBalanced(t.data(), in.a, in.b) == tagweft::test::ref_where(s, in.a, in.b));
+}
+
+void rich_text(const Input &in)
+{
+    const CString t = in.text_string();
+    const std::string s = seen(in);
+    const int accepted = clamp(in.a, 1, static_cast<int>(s.size()) + 1);
+    FUZZ_CHECK(FindMatchingBrace(t.data(), in.a) == tagweft::test::brace_reference(s, accepted));
+    int plain = 0;
+    const int status = tagweft::test::parse_reference(s, accepted, plain);
+    int16_t offset = in.b;
+    FUZZ_CHECK(GetParseStatus(t.data(), in.a, &offset) == status);
+    FUZZ_CHECK(offset == static_cast<int16_t>(in.b + plain));
+}
+
 using Property = void (*)(const Input &);
-const Property kProperties[] = {remove_markers, replace_spaces,     convert_markers, count_markers, jump_and_popup,
-                                find_prev_instr, next_marker, find_start_and_end, enclosing};
+const Property kProperties[] = {remove_markers,  replace_spaces, convert_markers,    count_markers, jump_and_popup,
+                                find_prev_instr, next_marker,    find_start_and_end, enclosing,     balance,
+                                rich_text};
 
 } // namespace
 

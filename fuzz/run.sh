@@ -53,7 +53,7 @@ fi
 # The longest input each target needs: a header of 10 bytes, a text and a
 # second string; longer texts come from the stretch byte (pack: from a first
 # byte of 0xFF).
-declare -A max_len=([exports]=4096 [differential]=4096 [pack]=4096)
+declare -A max_len=([exports]=4096 [differential]=4096 [implementations]=4096 [pack]=4096)
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -61,7 +61,7 @@ artifacts=$build/artifacts
 mkdir -p "$artifacts"
 
 status=0
-for target in exports differential pack; do
+for target in exports differential implementations pack; do
     echo "=== fuzzing $target for ${seconds}s"
     corpus=$scratch/$target
     cp -R "fuzz/corpus/$target" "$corpus"

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "support/cases.hpp"
-#include "support/checked_at.hpp"
 #include "support/generated.hpp"
 #include "support/reference.hpp"
 #include "support/sweep.hpp"
@@ -80,76 +79,8 @@ void PrintTo(const Case &c, std::ostream *os) { *os << Text(c.text) << " " << c.
 
 // ---- References, step by step from the documented behaviour ----------------
 
-unsigned char at(const std::string &s, int i) { return tagweft::test::checked_at(s, i); }
-
-int first_index(const std::string &s, int16_t start)
-{
-    const int length = static_cast<int>(s.size());
-    return start < 0 ? 0 : start > length ? length : start;
-}
-
-int16_t ref_balance(const std::string &s, int16_t start, int16_t end)
-{
-    int StartMarker = 0, EndMarker = 0, LastMarker = 0;
-    for (int i = first_index(s, start); i < end; ++i) {
-        const int c = at(s, i);
-        if (c == 0)
-            break;
-        if (c >= 1 && c <= 7) {
-            ++StartMarker;
-            LastMarker = 1;
-        } else if (c == 31 || c == 28 || c == 29) {
-            ++EndMarker;
-            LastMarker = 2;
-        }
-    }
-    if (StartMarker != EndMarker)
-        return -1;
-    if (LastMarker == 1)
-        return -1;
-    return 0;
-}
-
-int16_t ref_where(const std::string &s, int16_t start, int16_t end)
-{
-    std::array<int, 32> LogicTable{}, LogicPos{};
-    std::array<int, 20> Last31Marker{};
-    int Last31Pointer = 0;
-    for (int i = first_index(s, start); i < end; ++i) {
-        const int c = at(s, i);
-        if (c == 0)
-            break;
-        if (c == 3 || c == 7) {
-            if (LogicTable[c] == 1)
-                return static_cast<int16_t>(LogicPos[c]);
-            LogicTable[c] = 1;
-            LogicPos[c] = i;
-        } else if (c == 1 || c == 2 || c == 4 || c == 5 || c == 6) {
-            if (LogicTable[c] == 1)
-                return static_cast<int16_t>(LogicPos[c]);
-            LogicTable[c] = 1;
-            LogicPos[c] = i;
-            Last31Marker.at(static_cast<std::size_t>(Last31Pointer++)) = c;
-        } else if (c == 28) {
-            if (LogicTable[3] == 0)
-                return static_cast<int16_t>(i);
-            LogicTable[3] = 0;
-        } else if (c == 29) {
-            if (LogicTable[7] == 0)
-                return static_cast<int16_t>(i);
-            LogicTable[7] = 0;
-        } else if (c == 31) {
-            if (Last31Pointer == 0)
-                return static_cast<int16_t>(i);
-            --Last31Pointer;
-            LogicTable[Last31Marker[static_cast<std::size_t>(Last31Pointer)]] = 0;
-        }
-    }
-    for (int c = 0; c < 32; ++c)
-        if (LogicTable[c] == 1)
-            return static_cast<int16_t>(LogicPos[c]);
-    return -1;
-}
+using tagweft::test::ref_balance;
+using tagweft::test::ref_where;
 
 // Short texts of markers and a few other bytes.
 std::vector<std::string> generated_texts()

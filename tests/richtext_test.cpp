@@ -126,37 +126,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, Parse, ::testing::ValuesIn(kParseCases),
 // ------------------------------------------------------------------------
 // Both scans against their byte-by-byte description, from every start.
 
-int brace_reference(const std::string &s, int start)
-{
-    int brace_stack = 0;
-    std::size_t p = static_cast<std::size_t>(start - 1);
-    for (; p < s.size(); ++p) {
-        if (s[p] == '}') {
-            if (brace_stack == 0)
-                break;
-            --brace_stack;
-        } else if (s[p] == '{') {
-            ++brace_stack;
-        }
-    }
-    if (brace_stack > 0)
-        return -1;
-    if (p == s.size())
-        return -2;
-    return static_cast<int>(p) + 1;
-}
-
-int parse_reference(const std::string &s, int start, int &plain)
-{
-    for (std::size_t i = static_cast<std::size_t>(start - 1);; ++i, ++plain) {
-        if (i == s.size())
-            return -1;
-        if (s[i] == '\\')
-            return i == static_cast<std::size_t>(start - 1) ? 1 : 3;
-        if (s[i] == '{' || s[i] == '}')
-            return i == static_cast<std::size_t>(start - 1) ? 2 : 3;
-    }
-}
+using tagweft::test::brace_reference;
+using tagweft::test::parse_reference;
 
 // Both scans from `start`, against the byte scans from the start they take
 // it as.

@@ -5,8 +5,10 @@
 // depends on the test framework.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace tagweft::test {
 
@@ -48,5 +50,117 @@ constexpr int clamp(int v, int lo, int hi)
 
 // One less than `v`, the 16-bit minimum staying itself.
 constexpr int16_t one_less(int16_t v) { return v == INT16_MIN ? v : static_cast<int16_t>(v - 1); }
+
+// ---- Step-by-step references of the balance checks and the rich-text
+// scans, written from the documented behaviour: indices are 0-based for
+// the balance checks, positions 1-based for the rich-text scans, taken as
+// accepted (in range).
+
+// The byte at index i of a text, its terminator at index size.
+inline unsigned char at(const std::string &s, int i)
+{
+    return i < static_cast<int>(s.size()) ? static_cast<unsigned char>(s[static_cast<std::size_t>(i)]) : 0;
+}
+
+inline int first_index(const std::string &s, int16_t start)
+{
+    const int length = static_cast<int>(s.size());
+    return start < 0 ? 0 : start > length ? length : start;
+}
+
+inline int16_t ref_balance(const std::string &s, int16_t start, int16_t end)
+{
+    int StartMarker = 0, EndMarker = 0, LastMarker = 0;
+    for (int i = first_index(s, start); i < end; ++i) {
+        const int c = at(s, i);
+        if (c == 0)
+            break;
+        if (c >= 1 && c <= 7) {
+            ++StartMarker;
+            LastMarker = 1;
+        } else if (c == 31 || c == 28 || c == 29) {
+            ++EndMarker;
+            LastMarker = 2;
+        }
+    }
+    if (StartMarker != EndMarker)
+        return -1;
+    if (LastMarker == 1)
+        return -1;
+    return 0;
+}
+
+inline int16_t ref_where(const std::string &s, int16_t start, int16_t end)
+{
+    std::array<int, 32> LogicTable{}, LogicPos{};
+    std::array<int, 20> Last31Marker{};
+    int Last31Pointer = 0;
+    for (int i = first_index(s, start); i < end; ++i) {
+        const int c = at(s, i);
+        if (c == 0)
+            break;
+        if (c == 3 || c == 7) {
+            if (LogicTable[c] == 1)
+                return static_cast<int16_t>(LogicPos[c]);
+            LogicTable[c] = 1;
+            LogicPos[c] = i;
+        } else if (c == 1 || c == 2 || c == 4 || c == 5 || c == 6) {
+            if (LogicTable[c] == 1)
+                return static_cast<int16_t>(LogicPos[c]);
+            LogicTable[c] = 1;
+            LogicPos[c] = i;
+            Last31Marker.at(static_cast<std::size_t>(Last31Pointer++)) = c;
+        } else if (c == 28) {
+            if (LogicTable[3] == 0)
+                return static_cast<int16_t>(i);
+            LogicTable[3] = 0;
+        } else if (c == 29) {
+            if (LogicTable[7] == 0)
+                return static_cast<int16_t>(i);
+            LogicTable[7] = 0;
+        } else if (c == 31) {
+            if (Last31Pointer == 0)
+                return static_cast<int16_t>(i);
+            --Last31Pointer;
+            LogicTable[Last31Marker[static_cast<std::size_t>(Last31Pointer)]] = 0;
+        }
+    }
+    for (int c = 0; c < 32; ++c)
+        if (LogicTable[c] == 1)
+            return static_cast<int16_t>(LogicPos[c]);
+    return -1;
+}
+
+inline int brace_reference(const std::string &s, int start)
+{
+    int brace_stack = 0;
+    std::size_t p = static_cast<std::size_t>(start - 1);
+    for (; p < s.size(); ++p) {
+        if (s[p] == '}') {
+            if (brace_stack == 0)
+                break;
+            --brace_stack;
+        } else if (s[p] == '{') {
+            ++brace_stack;
+        }
+    }
+    if (brace_stack > 0)
+        return -1;
+    if (p == s.size())
+        return -2;
+    return static_cast<int>(p) + 1;
+}
+
+inline int parse_reference(const std::string &s, int start, int &plain)
+{
+    for (std::size_t i = static_cast<std::size_t>(start - 1);; ++i, ++plain) {
+        if (i == s.size())
+            return -1;
+        if (s[i] == '\\')
+            return i == static_cast<std::size_t>(start - 1) ? 1 : 3;
+        if (s[i] == '{' || s[i] == '}')
+            return i == static_cast<std::size_t>(start - 1) ? 2 : 3;
+    }
+}
 
 } // namespace tagweft::test

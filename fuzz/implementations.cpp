@@ -1,0 +1,122 @@
+// Fuzz target: every scanning implementation this processor runs on the same
+// input, each primitive over the same range with the same sets, must give
+// the byte-by-byte implementation's results and write the same bytes. The
+// input's layout is input.hpp's: the text is the range's text, a and b
+// give the range, c a byte value and a count, d picks the sets.
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "input.hpp"
+#include "scan/scan.hpp"
+
+using namespace tagweft::fuzz;
+namespace m = tagweft::model;
+namespace sc = tagweft::scan;
+using m::byte;
+using m::ByteSet;
+using sc::Implementation;
+
+namespace {
+
+constexpr ByteSet kLinkStops{"\37\n\r"};
+constexpr ByteSet kBraces{"\\{}"};
+const sc::Keyed kKeyed[] = {sc::keyed(m::markers_all), sc::keyed(m::link_family), sc::keyed(m::start_markers_all),
+                            sc::keyed(kLinkStops), sc::keyed(kBraces)};
+constexpr ByteSet kWordEnds = m::punctuation | m::white_space | ByteSet{"\34\35"};
+constexpr ByteSet kNotSpace = ByteSet::range(1, 255).without(ByteSet::of(' '));
+constexpr ByteSet kKept = m::letter_or_digit | ByteSet::of('_');
+const sc::Table kTables[] = {sc::table(kWordEnds), sc::table(kNotSpace), sc::table(kKept)};
+constexpr sc::CountDifference kStartsLessEnds{m::start_markers_all, m::end_markers_all};
+constexpr sc::CountedUnmatched kEnclosing{m::get_markers::delimits, ByteSet{"\35\37"}, 3, 28};
+constexpr sc::BracePair kBracePairs[] = {{'{', '}'}, {'(', ')'}};
+const m::DepthPairs kPairings({ByteSet::of(3), ByteSet::of(7), ByteSet{"\1\2\4\5\6"}},
+                              {ByteSet::of(28), ByteSet::of(29), ByteSet::of(31)});
+
+// What one implementation gives on the input: every result, and the bytes
+// the rewrites leave.
+struct Outcome {
+    std::vector<int> results;
+    std::string written;
+    bool operator==(const Outcome &) const = default;
+};
+
+Outcome run(const Implementation &f, const Input &in, const std::string &text)
+{
+    const int n = static_cast<int>(text.size());
+    const int from = std::clamp<int>(in.a, 0, n), to = std::clamp<int>(in.b, from, n);
+    const sc::OneByte value{static_cast<byte>(in.c)};
+    const sc::Keyed keyed = kKeyed[static_cast<std::uint16_t>(in.d) % std::size(kKeyed)];
+    const sc::Table table = kTables[(static_cast<std::uint16_t>(in.d) >> 4) % std::size(kTables)];
+    // A copy of exactly the text's bytes, so that a read past it shows.
+    std::vector<byte> copy(text.begin(), text.end());
+    const byte *s = copy.data();
+    Outcome o;
+    auto put = [&o](int r) { o.results.push_back(r); };
+    put(f.find_first_byte(s, from, to, value));
+    put(f.find_first_keyed(s, from, to, keyed));
+    put(f.find_first_table(s, from, to, table));
+    put(f.find_first_high(s, from, to, {}));
+    put(f.find_last_byte(s, from, to, value));
+    put(f.find_last_keyed(s, from, to, keyed));
+    put(f.find_last_table(s, from, to, table));
+    put(f.count_byte(s, from, to, value));
+    int other = 0;
+    put(f.count_two(s, from, to, value, {31}, other));
+    put(other);
+    put(f.find_nth_byte(s, from, to, value, in.c >> 8));
+    put(f.count_difference(s, from, to, kStartsLessEnds));
+    int counts[2] = {0, 0};
+    put(f.find_last_unmatched_counting(s, from, to, kEnclosing, counts));
+    put(counts[0]);
+    put(counts[1]);
+    int depth[3] = {in.d & 1, (in.d >> 1) & 1, (in.d >> 2) & 1};
+    put(f.find_first_depth_break(s, from, to, kPairings, static_cast<std::uint32_t>(in.c) << 16 | static_cast<std::uint16_t>(in.d), depth));
+    o.results.insert(o.results.end(), depth, depth + 3);
+    for (const sc::BracePair &pair : kBracePairs) {
+        int d = in.c & 0x3F;
+        put(f.find_depth_below(s, from, to, pair, d));
+        put(d);
+    }
+    // Windows of an 8-byte search string whose places come from c.
+    const int a = in.c & 7, b = (in.c >> 3) & 7;
+    if (to - from >= 8)
+        put(f.find_last_pair(s, from, to - 7, a, text[static_cast<std::size_t>(from + a)], b, static_cast<byte>(in.d)));
+    // The rewrites, each on a fresh copy: every byte of the text after it.
+    std::vector<byte> w(text.begin(), text.end());
+    const int kept = f.remove_members(w.data(), from, to, keyed);
+    put(kept);
+    o.written.assign(w.begin(), w.begin() + kept);
+    o.written.append(w.begin() + to, w.end());
+    std::copy(text.begin(), text.end(), w.begin());
+    f.replace_members(w.data(), from, to, sc::table(kKept), '_');
+    o.written.append(w.begin(), w.end());
+    // The length measure, on a block-aligned copy padded to whole blocks of
+    // 128 bytes with bytes that are not 0, so that its aligned reads stay in
+    // the copy. The text starts at the offset c gives.
+    const std::size_t offset = static_cast<std::size_t>(in.c) % 128, size = (offset + text.size() + 1 + 127) / 128 * 128;
+    byte *padded = static_cast<byte *>(::operator new(size, std::align_val_t{128}));
+    std::memset(padded, 'x', size);
+    std::memcpy(padded + offset, text.data(), text.size());
+    padded[offset + text.size()] = 0;
+    for (const std::size_t max : {static_cast<std::size_t>(static_cast<std::uint16_t>(in.b)), static_cast<std::size_t>(-1)})
+        put(static_cast<int>(f.measure(padded + offset, max)));
+    ::operator delete(padded, std::align_val_t{128});
+    return o;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    const Input in = parse(data, size);
+    const std::string text = in.text.substr(0, static_cast<std::size_t>(in.seen()));
+    const Outcome want = run(sc::scalar_implementation, in, text);
+    for (const Implementation *f : sc::implementations())
+        if (f->supported())
+            FUZZ_CHECK(run(*f, in, text) == want);
+    return 0;
+}
