@@ -40,7 +40,18 @@
  *     result value; refusals leave the values each function states.
  *   - Every string passed in must be NUL-terminated: the text `strng` of
  *     every function (for GetFileTS, the path), `SelText` of the validators
- *     and `strng2` of FindPrevInstr. Nothing is read past a terminator.
+ *     and `strng2` of FindPrevInstr. No byte past a terminator is used.
+ *   - What may be read: to find where a string ends, a function reads it in
+ *     aligned blocks of 128 bytes or fewer, so it may read the bytes before
+ *     the string's first byte and after its terminator that share a 128-byte
+ *     aligned block with a byte of the string: those from the multiple of
+ *     128 at or below the address of its first byte up to the next multiple
+ *     of 128 above its terminator (or above the last byte it looks at; see
+ *     "Inputs outside the accepted ranges"). Such a block never crosses a
+ *     page, so no page the string does not occupy is touched; those bytes
+ *     change no result and are never written. The library calls no C
+ *     runtime function on a string (GetFileTS passes its path to the
+ *     system).
  *   - Texts are read as unsigned bytes. Only ConvertMarkers, RemoveMarkers and
  *     ReplaceSpaces write into a text, and never at or past its terminator;
  *     GetFileTS writes into the caller's stamp buffer.
@@ -538,22 +549,24 @@ TAGWEFT_API int16_t TAGWEFT_CALL WHEREUNBALANCED(const unsigned char *strng, int
  * ----------------------------------
  * Hosts are expected to pass texts shorter than 32,767 bytes and positions
  * from 1 to length + 1 (0-based indices from 0 to length) unless a function
- * says otherwise above. For every other input the library still reads
- * nothing before a text's first byte or past its terminator, writes nothing
- * past it, and lets no 16-bit value wrap, apart from GetParseStatus's
- * *offset (a sum modulo 65536, as stated there):
+ * says otherwise above. For every other input the library still reads no
+ * byte outside the aligned blocks of its strings (see "What may be read" at
+ * the top of this file), writes nothing past a terminator, and lets no
+ * 16-bit value wrap, apart from GetParseStatus's *offset (a sum modulo
+ * 65536, as stated there):
  *
  *   - A function that only reads sees a text longer than 32,766 bytes only
  *     up to its first 32,766 bytes, as if its terminator stood at index
- *     32,766 (position 32,767); the bytes beyond are never read. "length"
- *     below means the length so seen. This holds for `strng` of every
+ *     32,766 (position 32,767); the bytes beyond are never used, and none is
+ *     read but those in the 128-byte aligned block of byte 32,765, the last
+ *     one looked at. "length" below means the length so seen. This holds for `strng` of every
  *     function but the three rewriting ones: ConvertMarkers, RemoveMarkers
  *     and ReplaceSpaces take the whole text, whatever its length, and their
  *     results are exactly those of their algorithms on all of it.
  *     ConvertMarkers counts start bytes up to a `WhichMarker` of 32,767,
- *     wherever they lie. `SelText` may be of any length; `strng2` is read no
- *     further than it can match, at most length + 1 bytes. Neither is read
- *     past its terminator.
+ *     wherever they lie. `SelText` may be of any length; `strng2` is looked
+ *     at no further than it can match, at most length + 1 bytes. Neither is
+ *     read past the aligned block of its terminator.
  *
  *   - A position or index that a function does not accept is first replaced
  *     by the nearest one it accepts; the call then behaves exactly as the
