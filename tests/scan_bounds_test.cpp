@@ -170,6 +170,15 @@ TEST(ScanBounds, MeasureTouchesOnlyTheTextsPages)
             // stops the measure before the inaccessible page.
             GuardedBuffer prefix = GuardedBuffer::prefix_against_trailing_guard(text, text.size());
             ASSERT_EQ(f->measure(prefix.data(), static_cast<std::size_t>(n)), static_cast<std::size_t>(n));
+            // The fused searches likewise, from every place, a member at the
+            // text's last byte or none.
+            for (int from = 0; from <= n; ++from) {
+                ASSERT_EQ(f->find_first_or_end_keyed(ending.data(), from, 32766, sc::keyed(m::markers_all)), n);
+                ASSERT_EQ(f->find_first_or_end_keyed(starting.data(), from, 32766, sc::keyed(m::markers_all)), n);
+                ASSERT_EQ(f->find_first_or_end_table(prefix.data(), from, n, sc::table(kWordEnds)), n);
+                ASSERT_EQ(f->find_first_or_end_byte(prefix.data(), from, n, {31}), n);
+                ASSERT_EQ(f->find_first_or_end_high(prefix.data(), from, n, {}), n);
+            }
         }
     }
 }

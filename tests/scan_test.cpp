@@ -34,6 +34,10 @@ const Implementation kChosen = {
     .find_first_keyed = [](const byte *s, int f, int t, sc::Keyed k) { return sc::find_first(s, f, t, k); },
     .find_first_table = [](const byte *s, int f, int t, sc::Table k) { return sc::find_first(s, f, t, k); },
     .find_first_high = [](const byte *s, int f, int t, sc::HighBytes h) { return sc::find_first(s, f, t, h); },
+    .find_first_or_end_byte = [](const byte *s, int f, int t, sc::OneByte b) { return sc::find_first_or_end(s, f, t, b); },
+    .find_first_or_end_keyed = [](const byte *s, int f, int t, sc::Keyed k) { return sc::find_first_or_end(s, f, t, k); },
+    .find_first_or_end_table = [](const byte *s, int f, int t, sc::Table k) { return sc::find_first_or_end(s, f, t, k); },
+    .find_first_or_end_high = [](const byte *s, int f, int t, sc::HighBytes h) { return sc::find_first_or_end(s, f, t, h); },
     .find_last_byte = [](const byte *s, int f, int t, sc::OneByte b) { return sc::find_last(s, f, t, b); },
     .find_last_keyed = [](const byte *s, int f, int t, sc::Keyed k) { return sc::find_last(s, f, t, k); },
     .find_last_table = [](const byte *s, int f, int t, sc::Table k) { return sc::find_last(s, f, t, k); },
@@ -632,6 +636,38 @@ TEST(ScanForms, PairSearchAgreesAtEveryAlignment)
                             << "places " << p.a << ", " << p.b << " windows " << from << ".." << to << " match at " << k;
                     }
                 }
+    }
+}
+
+// The fused searches, which stop at the terminator as well, from every place
+// of texts at every alignment, with limits below, at and beyond their end.
+TEST(ScanForms, FusedSearchesAgree)
+{
+    alignas(256) static byte buffer[1024];
+    const std::string source = texts()[3] + texts()[17] + texts()[40];
+    for (const Implementation *f : forms()) {
+        SCOPED_TRACE(f->name);
+        for (int offset : {0, 1, 15, 16, 31, 63, 100})
+            for (int length : {0, 1, 15, 16, 17, 31, 32, 33, 63, 64, 65, 127, 128, 129, 200, 300}) {
+                std::copy(source.begin(), source.begin() + length, buffer + offset);
+                for (int i = 0; i < length; ++i) // no terminator inside
+                    buffer[offset + i] = buffer[offset + i] == 0 ? byte{'z'} : buffer[offset + i];
+                buffer[offset + length] = 0;
+                std::fill(buffer + offset + length + 1, std::end(buffer), byte{1});
+                const byte *s = buffer + offset;
+                for (int from = 0; from <= length; from += from < 40 ? 1 : 7)
+                    for (const int max : {from, from + 1, length, length + 1, 32766}) {
+                        for (const sc::Keyed set : kKeyedSets)
+                            ASSERT_EQ(f->find_first_or_end_keyed(s, from, max, set), bytewise.find_first_or_end_keyed(s, from, max, set))
+                                << offset << " " << length << " from " << from << " max " << max;
+                        for (const sc::Table set : kTableSets)
+                            ASSERT_EQ(f->find_first_or_end_table(s, from, max, set), bytewise.find_first_or_end_table(s, from, max, set))
+                                << offset << " " << length << " from " << from << " max " << max;
+                        for (const byte value : kValues)
+                            ASSERT_EQ(f->find_first_or_end_byte(s, from, max, {value}), bytewise.find_first_or_end_byte(s, from, max, {value}));
+                        ASSERT_EQ(f->find_first_or_end_high(s, from, max, {}), bytewise.find_first_or_end_high(s, from, max, {}));
+                    }
+            }
     }
 }
 

@@ -11,25 +11,27 @@ constexpr Keyed markers = keyed(markers_all);
 
 extern "C" int16_t TAGWEFT_CALL FindNextMarker(const unsigned char *strng, int16_t *position, int16_t marker)
 {
-    const int length = text_length(strng);
     if (*position <= 0)
         *position = 1;
     // A position beyond the text is left as it is; so is length + 1, where
-    // the scan below would end at once.
-    if (*position > length)
+    // the scan below would end at once. The bytes before it are measured,
+    // and the search goes on from there to the marker or the terminator.
+    const int from = *position - 1;
+    if (prefix_length(strng, from + 1) <= from)
         return 0;
 
     // -1 stands for any marker; any other value is compared in full with the
     // byte values, so one outside 1..255 is never found. The terminator is
-    // never examined, which keeps 0 from being found.
-    int i = length;
-    if (marker == -1) {
-        i = find_first(strng, *position - 1, length, markers);
-    } else if (marker >= 1 && marker <= 255) {
-        i = find_first(strng, *position - 1, length, OneByte{static_cast<byte>(marker)});
-    }
+    // never taken for a marker, which keeps 0 from being found.
+    int i;
+    if (marker == -1)
+        i = find_first_or_end(strng, from, kMaxLength, markers);
+    else if (marker >= 1 && marker <= 255)
+        i = find_first_or_end(strng, from, kMaxLength, OneByte{static_cast<byte>(marker)});
+    else
+        i = from + prefix_length(strng + from, kMaxLength - from);
 
     *position = static_cast<int16_t>(i + 1);
-    return static_cast<int16_t>(i < length ? strng[i] : 0);
+    return static_cast<int16_t>(i < kMaxLength ? strng[i] : 0);
 }
 TAGWEFT_EXPORT_ALIAS(FindNextMarker, FINDNEXTMARKER)

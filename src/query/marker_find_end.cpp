@@ -41,14 +41,15 @@ const Keyed *stops_for(int mode)
 
 extern "C" int16_t TAGWEFT_CALL MarkerFindEnd(const unsigned char *strng, int16_t *end, const int16_t *mode)
 {
-    // The search begins at offset e, *end brought into 1..length + 1 first.
-    const int length = text_length(strng);
-    const int e = clamp(*end, 1, length + 1) - 1;
-
+    // The search begins at offset e, *end brought into 1..length + 1 first:
+    // the bytes before it are measured, and the search goes on from there
+    // to a stop or the terminator.
+    const int e = prefix_length(strng, *end - 1);
     const Keyed *stops = stops_for(*mode);
-    const int i = stops != nullptr ? find_first(strng, e, length, *stops) : length;
-    if (i == length) {
-        *end = static_cast<int16_t>(length + 1);
+    const int i = stops != nullptr ? find_first_or_end(strng, e, kMaxLength, *stops)
+                                   : e + prefix_length(strng + e, kMaxLength - e);
+    if (i == kMaxLength || strng[i] == kTerminator) {
+        *end = static_cast<int16_t>(i + 1);
         return 0;
     }
     if (is_line_break(strng[i])) {

@@ -15,16 +15,18 @@ constexpr Keyed significant = keyed(significant_bytes);
 
 extern "C" int16_t TAGWEFT_CALL GetParseStatus(const unsigned char *strng, int16_t start, int16_t *offset)
 {
-    const int n = text_length(strng);
-    const int from = clamp(start, 1, n + 1) - 1;
-    const int found = find_first(strng, from, n, significant);
+    // The bytes before `start` are measured (a start beyond the text is
+    // taken as its terminator), and the search goes on from there to the
+    // first significant byte or the terminator.
+    const int from = prefix_length(strng, start - 1);
+    const int found = find_first_or_end(strng, from, kMaxLength, significant);
     const int plain = found - from;
 
     // The caller's counter grows by the plain bytes passed, as a 16-bit sum
     // (the conversion wraps modulo 65536).
     *offset = static_cast<int16_t>(*offset + plain);
 
-    if (found == n)
+    if (found == kMaxLength || strng[found] == kTerminator)
         return -1;
     if (plain > 0)
         return 3;

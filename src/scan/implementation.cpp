@@ -37,6 +37,18 @@ const Implementation *const kAll[] = {
     &scalar_implementation,
 };
 
+// Whether the processor runs an implementation. The function has exactly
+// the type it is called through; UndefinedBehaviorSanitizer's check of
+// calls through function pointers needs a C++ runtime that a C host does
+// not link, so it is left out of this call.
+#if defined(__clang__)
+__attribute__((no_sanitize("function")))
+#endif
+bool runs(const Implementation *i)
+{
+    return i->supported();
+}
+
 bool same_name(const char *a, const char *b)
 {
     for (; *a != '\0' && *a == *b; ++a, ++b) {
@@ -51,10 +63,10 @@ const Implementation *choose()
     const char *const wanted = std::getenv("TAGWEFT_SCAN");
     if (wanted != nullptr)
         for (const Implementation *i : kAll)
-            if (same_name(i->name, wanted) && i->supported())
+            if (same_name(i->name, wanted) && runs(i))
                 return i;
     for (const Implementation *i : kAll)
-        if (i->supported())
+        if (runs(i))
             return i;
     return &scalar_implementation;
 }
@@ -69,6 +81,10 @@ const Implementation scalar_implementation = {
     .find_first_keyed = scalar::find_first<Keyed>,
     .find_first_table = scalar::find_first<Table>,
     .find_first_high = scalar::find_first<HighBytes>,
+    .find_first_or_end_byte = scalar::find_first_or_end<OneByte>,
+    .find_first_or_end_keyed = scalar::find_first_or_end<Keyed>,
+    .find_first_or_end_table = scalar::find_first_or_end<Table>,
+    .find_first_or_end_high = scalar::find_first_or_end<HighBytes>,
     .find_last_byte = scalar::find_last<OneByte>,
     .find_last_keyed = scalar::find_last<Keyed>,
     .find_last_table = scalar::find_last<Table>,

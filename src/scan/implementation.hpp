@@ -28,6 +28,10 @@ struct Implementation {
     int (*find_first_keyed)(const byte *s, int from, int to, Keyed set);
     int (*find_first_table)(const byte *s, int from, int to, Table set);
     int (*find_first_high)(const byte *s, int from, int to, HighBytes set);
+    int (*find_first_or_end_byte)(const byte *s, int from, int max, OneByte set);
+    int (*find_first_or_end_keyed)(const byte *s, int from, int max, Keyed set);
+    int (*find_first_or_end_table)(const byte *s, int from, int max, Table set);
+    int (*find_first_or_end_high)(const byte *s, int from, int max, HighBytes set);
     int (*find_last_byte)(const byte *s, int from, int to, OneByte set);
     int (*find_last_keyed)(const byte *s, int from, int to, Keyed set);
     int (*find_last_table)(const byte *s, int from, int to, Table set);

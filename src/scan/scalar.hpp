@@ -21,6 +21,15 @@ inline int find_first(const byte *s, int from, int to, Set set)
     return from;
 }
 
+// The first byte in [from, max) that is a member or the terminator, or max.
+template <class Set>
+inline int find_first_or_end(const byte *s, int from, int max, Set set)
+{
+    while (from < max && s[from] != 0 && !set.contains(s[from]))
+        ++from;
+    return from;
+}
+
 template <class Set>
 inline int find_last(const byte *s, int from, int to, Set set)
 {

@@ -111,6 +111,29 @@ TAGWEFT_FIND_FIRST(find_first_byte, OneByte)
 TAGWEFT_FIND_FIRST(find_first_keyed, Keyed)
 TAGWEFT_FIND_FIRST(find_first_table, Table)
 TAGWEFT_FIND_FIRST(find_first_high, HighBytes)
+// The fused searches: the index of the first byte in [from, max) that is a
+// member of the set or the terminator, or max, measuring the text as they
+// search (vector/search.hpp). s[from] must be a byte of the text or its
+// terminator.
+#if defined(TAGWEFT_VECTOR) && !defined(TAGWEFT_MEASURE_BYTEWISE)
+#define TAGWEFT_FIND_FIRST_OR_END(field, Set)                                            \
+    inline int find_first_or_end(const byte *s, int from, int max, Set set)             \
+    {                                                                                   \
+        return call_chosen(chosen().field, s, from, max, set);                          \
+    }
+#else
+#define TAGWEFT_FIND_FIRST_OR_END(field, Set)                                            \
+    inline int find_first_or_end(const byte *s, int from, int max, Set set)             \
+    {                                                                                   \
+        return scalar::find_first_or_end(s, from, max, set);                            \
+    }
+#endif
+TAGWEFT_FIND_FIRST_OR_END(find_first_or_end_byte, OneByte)
+TAGWEFT_FIND_FIRST_OR_END(find_first_or_end_keyed, Keyed)
+TAGWEFT_FIND_FIRST_OR_END(find_first_or_end_table, Table)
+TAGWEFT_FIND_FIRST_OR_END(find_first_or_end_high, HighBytes)
+#undef TAGWEFT_FIND_FIRST_OR_END
+
 // The index of the last byte in [from, to) that is a member of the set, or
 // from - 1 when there is none.
 TAGWEFT_FIND_LAST(find_last_byte, OneByte)
@@ -149,7 +172,7 @@ inline int count_difference(const byte *s, int from, int to, const CountDifferen
 }
 constexpr bool fits_difference(const CountDifference &d)
 {
-    return d.by_keys && fits_keyed(d.plus) && fits_keyed(d.minus);
+    return d.by_keys && has_ranges(d.plus) && has_ranges(d.minus);
 }
 
 // Removes the members of `set` from [from, to), the other bytes moving
@@ -190,7 +213,7 @@ inline int find_last_unmatched_counting(const byte *s, int from, int to, const C
 }
 constexpr bool fits_unmatched(const CountedUnmatched &u)
 {
-    return u.keyed && u.by_nibbles && fits_keyed(u.opens) && fits_keyed(u.closes);
+    return u.keyed && u.by_nibbles && has_ranges(u.opens) && has_ranges(u.closes);
 }
 
 // Scanning forward, each of the pairs' depths rises at its opens and falls at
@@ -209,8 +232,8 @@ constexpr bool fits_depth_pairs(const DepthPairs &p)
 {
     bool ranges = true;
     for (int k = 0; k < DepthPairs::kCount; ++k)
-        ranges = ranges && fits_keyed(p.opens[k]) && fits_keyed(p.closes[k]);
-    return ranges && p.below_32 && fits_keyed(p.all);
+        ranges = ranges && has_ranges(p.opens[k]) && has_ranges(p.closes[k]);
+    return ranges && p.below_32 && p.all.is_keyed() && has_ranges(p.all);
 }
 
 // Scanning forward, the depth rises at each pair.open and falls at each

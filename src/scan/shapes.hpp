@@ -25,8 +25,9 @@ struct HighBytes {
     constexpr bool contains(byte b) const { return b >= 128; }
 };
 
-// A set that fits a NibbleKeyed set (the markers and their families), held
-// as well by its ranges, which instruction sets without a byte shuffle test.
+// A set that fits a NibbleKeyed set with low nibble 0 free (the markers and
+// their families, the braces), held as well by its ranges, which
+// instruction sets without a byte shuffle test.
 struct Keyed {
     const ByteSet *set;
     constexpr bool contains(byte b) const { return set->contains(b); }
@@ -153,9 +154,14 @@ inline void set_does_not_fit_one_pair_of_nibble_tables() {}
 } // namespace shape_detail
 
 // Whether a set has each form.
+// Whether a set's ranges (not its complement's) hold it, as the forms'
+// tests without a byte shuffle need.
+constexpr bool has_ranges(const ByteSet &s) { return s.ranges().count > 0 && !s.ranges().complement; }
+// A keyed set leaves low nibble 0 free, for the terminator: the fused
+// searches look both up in one table.
 constexpr bool fits_keyed(const ByteSet &s)
 {
-    return s.is_keyed() && s.ranges().count > 0 && !s.ranges().complement;
+    return s.is_keyed() && s.keyed().by_nibble()[0] == NibbleKeyed::kNone && has_ranges(s);
 }
 constexpr bool fits_table(const ByteSet &s) { return s.nibbles().pairs == 1 && !s.contains(0); }
 

@@ -7,8 +7,10 @@ using namespace tagweft::scan;
 
 extern "C" int16_t TAGWEFT_CALL CInstrExtAsc(int16_t position, const unsigned char *strng)
 {
-    const int n = text_length(strng);
-    const int i = find_first(strng, clamp(position, 1, n + 1) - 1, n, HighBytes{});
-    return i < n ? static_cast<int16_t>(i + 1) : 0;
+    // The bytes before the position are measured (a position beyond the
+    // text is taken as its terminator), and the search goes on from there to
+    // the first byte above 127 or the terminator.
+    const int i = find_first_or_end(strng, prefix_length(strng, position - 1), kMaxLength, HighBytes{});
+    return i < kMaxLength && strng[i] != kTerminator ? static_cast<int16_t>(i + 1) : 0;
 }
 TAGWEFT_EXPORT_ALIAS(CInstrExtAsc, CINSTREXTASC)

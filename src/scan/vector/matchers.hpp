@@ -3,6 +3,7 @@
 // the lanes whose byte is a member, 0 elsewhere.
 #pragma once
 
+#include <array>
 #include <type_traits>
 
 #include "scan/shapes.hpp"
@@ -65,6 +66,27 @@ struct KeyedMatcher {
     typename V::reg held;
 };
 
+// A matcher that also matches the terminator, 0: the fused searches find the
+// first member and the text's end in one test. A keyed set whose low nibble
+// 0 stands for no member (every keyed set: fits_keyed) holds 0 there, at no
+// cost; any other set tests for 0 beside its own test.
+template <Ops V, class M>
+struct OrZero {
+    typename V::reg match(typename V::reg v) const { return V::bit_or(m.match(v), V::eq(v, V::zero())); }
+    M m;
+};
+template <ShuffleOps V>
+struct KeyedOrZero {
+    explicit KeyedOrZero(const NibbleKeyed &set)
+    {
+        std::array<byte, 16> entries = set.by_nibble();
+        entries[0] = 0;
+        held = V::table16(reinterpret_cast<const std::int8_t *>(entries.data()));
+    }
+    typename V::reg match(typename V::reg v) const { return V::eq(V::lookup_ascii(held, v), v); }
+    typename V::reg held;
+};
+
 // Any set by one pair of nibble tables: the low and the high nibble of each
 // byte look up a table each, and the byte is a member where the two entries
 // share a bit.
@@ -113,6 +135,18 @@ auto matcher(Table t)
         return RangeMatcher<V>(t.set->ranges());
 }
 
+// The matcher of each form and the terminator together.
+template <Ops V, class Set>
+auto zero_matcher(Set set)
+{
+    using M = decltype(matcher<V>(set));
+    return OrZero<V, M>{matcher<V>(set)};
+}
+template <ShuffleOps V>
+auto zero_matcher(Keyed k)
+{
+    return KeyedOrZero<V>(k.set->keyed());
+}
 // Whether V tests the set a register at a time: every form but a Table
 // whose set neither it nor its complement fits in ranges, without a byte
 // shuffle; those go byte by byte.

@@ -123,5 +123,55 @@ int find_last_pair(const byte *s, int from, int to, int a, byte pa, int b, byte 
     return from - 1;
 }
 
+// The fused search: the index of the first byte in [from, max) that is a
+// member or the terminator, or max, in one pass that measures the text as
+// it searches. The loads are aligned, as the length measure's
+// (length.hpp): the register that holds s[from] with the lanes before it
+// passed over, registers up to a multiple of four registers, then four a
+// step; each block read holds a byte of the text not yet passed, so no page
+// the text does not occupy is touched. s[from] must be a byte of the text
+// or its terminator.
+template <Ops V, class Set>
+int find_first_or_end(const byte *s, int from, int max, Set set)
+{
+    constexpr int W = V::kWidth;
+    constexpr std::uintptr_t kStep = 4 * W;
+    if (from >= max)
+        return max;
+    const auto m = zero_matcher<V>(set);
+    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(s + from);
+    const std::uintptr_t room = static_cast<std::uintptr_t>(max - from);
+    auto found = [&](std::uintptr_t place) {
+        const std::uintptr_t i = place - start;
+        return i < room ? from + static_cast<int>(i) : max;
+    };
+    auto at_ = [](std::uintptr_t a) { return reinterpret_cast<const byte *>(a); };
+    std::uintptr_t at = start - start % W;
+    if (const std::uint32_t first = V::bits(m.match(V::load_aligned(at_(at)))) >> (start % W))
+        return found(start + static_cast<std::uintptr_t>(lowest_bit(first)));
+    for (at += W; at % kStep != 0; at += W) {
+        if (at - start >= room)
+            return max;
+        if (const std::uint32_t bits = V::bits(m.match(V::load_aligned(at_(at)))))
+            return found(at + static_cast<std::uintptr_t>(lowest_bit(bits)));
+    }
+    for (;; at += kStep) {
+        if (at - start >= room)
+            return max;
+        const byte *p = at_(at);
+        const typename V::reg a = m.match(V::load_aligned(p)), b = m.match(V::load_aligned(p + W)),
+                              c = m.match(V::load_aligned(p + 2 * W)), d = m.match(V::load_aligned(p + 3 * W));
+        if (V::any(V::bit_or(V::bit_or(a, b), V::bit_or(c, d)))) {
+            if (const std::uint32_t bits = V::bits(a))
+                return found(at + static_cast<std::uintptr_t>(lowest_bit(bits)));
+            if (const std::uint32_t bits = V::bits(b))
+                return found(at + W + static_cast<std::uintptr_t>(lowest_bit(bits)));
+            if (const std::uint32_t bits = V::bits(c))
+                return found(at + 2 * W + static_cast<std::uintptr_t>(lowest_bit(bits)));
+            return found(at + 3 * W + static_cast<std::uintptr_t>(lowest_bit(V::bits(d))));
+        }
+    }
+}
+
 } // namespace
 } // namespace tagweft::scan::vector
