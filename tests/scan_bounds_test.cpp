@@ -179,6 +179,12 @@ TEST(ScanBounds, MeasureTouchesOnlyTheTextsPages)
                 ASSERT_EQ(f->find_first_or_end_byte(prefix.data(), from, n, {31}), n);
                 ASSERT_EQ(f->find_first_or_end_high(prefix.data(), from, n, {}), n);
             }
+            int length = -1;
+            ASSERT_EQ(f->count_byte_to_end(ending.data(), 32766, {'a'}, length), n);
+            ASSERT_EQ(length, n);
+            ASSERT_EQ(f->count_byte_to_end(starting.data(), 32766, {'a'}, length), n);
+            ASSERT_EQ(f->count_byte_to_end(prefix.data(), n, {'a'}, length), n);
+            ASSERT_EQ(length, n);
         }
     }
 }

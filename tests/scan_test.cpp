@@ -43,6 +43,9 @@ const Implementation kChosen = {
     .find_last_table = [](const byte *s, int f, int t, sc::Table k) { return sc::find_last(s, f, t, k); },
     .find_last_pair = sc::find_last_pair,
     .count_byte = [](const byte *s, int f, int t, sc::OneByte b) { return sc::count_byte(s, f, t, b.value); },
+    .count_byte_to_end = [](const byte *s, int max, sc::OneByte b, int &length) {
+        return sc::count_byte_to_end(s, max, b.value, length);
+    },
     .count_two = [](const byte *s, int f, int t, sc::OneByte b, sc::OneByte o, int &n) {
         return sc::count_two(s, f, t, b.value, o.value, n);
     },
@@ -666,6 +669,13 @@ TEST(ScanForms, FusedSearchesAgree)
                         for (const byte value : kValues)
                             ASSERT_EQ(f->find_first_or_end_byte(s, from, max, {value}), bytewise.find_first_or_end_byte(s, from, max, {value}));
                         ASSERT_EQ(f->find_first_or_end_high(s, from, max, {}), bytewise.find_first_or_end_high(s, from, max, {}));
+                    }
+                for (const int max : {0, 1, length / 2, length, length + 1, 32766})
+                    for (const byte value : kValues) {
+                        int got = -1, want = -2;
+                        ASSERT_EQ(f->count_byte_to_end(s, max, {value}, got), bytewise.count_byte_to_end(s, max, {value}, want))
+                            << offset << " " << length << " max " << max;
+                        ASSERT_EQ(got, want);
                     }
             }
     }

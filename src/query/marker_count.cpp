@@ -10,10 +10,11 @@ extern "C" int16_t TAGWEFT_CALL MarkerCount(const unsigned char *strng, int16_t 
     // Only the low 8 bits of MarkChar are compared: 287 counts the bytes 31.
     const byte m = static_cast<byte>(MarkChar);
 
-    // Positions 1 to end are offsets [0, end). An end beyond length + 1 is
-    // taken as length + 1, the terminator, which a low byte of 0 counts.
-    const int n = prefix_length(strng, end);
-    int count = count_byte(strng, 0, n, m);
+    // Positions 1 to end are offsets [0, end), counted as the text is
+    // measured. An end beyond length + 1 is taken as length + 1, the
+    // terminator, which a low byte of 0 counts.
+    int n = 0;
+    int count = count_byte_to_end(strng, clamp(end, 0, kMaxLength), m, n);
     if (n < end && m == kTerminator)
         ++count;
     return static_cast<int16_t>(count);

@@ -7,8 +7,10 @@ using namespace tagweft::scan;
 
 extern "C" int16_t TAGWEFT_CALL MarkerTotal(const unsigned char *strng, int16_t MarkChar)
 {
-    // The low 8 bits of MarkChar against every byte before the terminator;
-    // a low byte of 0 therefore counts nothing.
-    return static_cast<int16_t>(count_byte(strng, 0, text_length(strng), static_cast<byte>(MarkChar)));
+    // The low 8 bits of MarkChar against every byte before the terminator,
+    // counted as the text is measured; a low byte of 0 therefore counts
+    // nothing.
+    int length = 0;
+    return static_cast<int16_t>(count_byte_to_end(strng, kMaxLength, static_cast<byte>(MarkChar), length));
 }
 TAGWEFT_EXPORT_ALIAS(MarkerTotal, MARKERTOTAL)

@@ -90,6 +90,7 @@ const Implementation scalar_implementation = {
     .find_last_table = scalar::find_last<Table>,
     .find_last_pair = scalar::find_last_pair,
     .count_byte = scalar::count_byte,
+    .count_byte_to_end = scalar::count_byte_to_end,
     .count_two = scalar::count_two<OneByte>,
     .find_nth_byte = scalar::find_nth_byte,
     .count_difference = scalar::count_difference,

@@ -37,6 +37,7 @@ struct Implementation {
     int (*find_last_table)(const byte *s, int from, int to, Table set);
     int (*find_last_pair)(const byte *s, int from, int to, int a, byte pa, int b, byte pb);
     int (*count_byte)(const byte *s, int from, int to, OneByte value);
+    int (*count_byte_to_end)(const byte *s, int max, OneByte value, int &length);
     int (*count_two)(const byte *s, int from, int to, OneByte value, OneByte other, int &other_count);
     int (*find_nth_byte)(const byte *s, int from, int to, OneByte value, int n);
     int (*count_difference)(const byte *s, int from, int to, const CountDifference &d);

@@ -73,6 +73,17 @@ inline int find_nth(const byte *s, int from, int to, Set set, int n)
 }
 
 inline int count_byte(const byte *s, int from, int to, OneByte b) { return count_in(s, from, to, b); }
+
+// The bytes equal to `value` before min(the terminator's index, max), with
+// that length in `length`.
+inline int count_byte_to_end(const byte *s, int max, OneByte value, int &length)
+{
+    int n = 0, i = 0;
+    for (; i < max && s[i] != 0; ++i)
+        n += s[i] == value.value;
+    length = i;
+    return n;
+}
 inline int find_nth_byte(const byte *s, int from, int to, OneByte b, int n) { return find_nth(s, from, to, b, n); }
 
 // min(the index of the first zero byte at or after s, max).

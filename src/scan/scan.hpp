@@ -148,6 +148,18 @@ inline int count_byte(const byte *s, int from, int to, byte value)
     return TAGWEFT_SCAN(from, to, count_byte, scalar::count_byte, s, from, to, OneByte{value});
 }
 
+// The fused count: the number of bytes equal to `value` before min(the
+// terminator's index, max), with that length in `length`, measuring the
+// text as it counts (vector/count.hpp).
+inline int count_byte_to_end(const byte *s, int max, byte value, int &length)
+{
+#if defined(TAGWEFT_VECTOR) && !defined(TAGWEFT_MEASURE_BYTEWISE)
+    return call_chosen(chosen().count_byte_to_end, s, max, OneByte{value}, length);
+#else
+    return scalar::count_byte_to_end(s, max, OneByte{value}, length);
+#endif
+}
+
 // The number of bytes in [from, to) equal to `value`, with the number equal
 // to `other` in `other_count`: both counts in one pass.
 inline int count_two(const byte *s, int from, int to, byte value, byte other, int &other_count)

@@ -89,6 +89,82 @@ int count_two(const byte *s, int from, int to, OneByte value, OneByte other, int
     return count;
 }
 
+// The fused count: the bytes equal to `value` in [0, length), where length
+// is min(the index of the text's terminator, max), given in `length`, in
+// one pass that measures the text as it counts. The loads are aligned, as
+// the length measure's (length.hpp): each block read holds a byte of the
+// text not yet passed, so no page the text does not occupy is touched. Four
+// registers a step count into two byte counters while the step ends before
+// max and holds no terminator; the registers of the last step are taken
+// one by one, their lanes from the terminator or max on left out.
+template <Ops V>
+int count_byte_to_end(const byte *s, int max, OneByte value, int &length)
+{
+    constexpr int W = V::kWidth;
+    constexpr std::intptr_t kStep = 4 * W;
+    length = 0;
+    if (max <= 0)
+        return 0;
+    const typename V::reg wanted = V::set1(value.value), zero = V::zero();
+    const std::intptr_t start = static_cast<std::intptr_t>(reinterpret_cast<std::uintptr_t>(s));
+    auto load = [start](std::intptr_t rel) {
+        return V::load_aligned(reinterpret_cast<const byte *>(static_cast<std::uintptr_t>(start + rel)));
+    };
+    int count = 0;
+    // The register `rel` bytes from s (rel from -(W - 1) on): its matches
+    // among the lanes from index 0 and below the end; true where the end
+    // lies in it (or right after it).
+    auto one = [&](std::intptr_t rel) {
+        const typename V::reg v = load(rel);
+        const int lo = rel < 0 ? static_cast<int>(-rel) : 0;
+        const bool last = rel + W >= max;
+        std::uint32_t lanes = lanes_from(lo) & (last ? ~lanes_from(static_cast<int>(max - rel)) : V::kAllLanes);
+        const std::uint32_t ends = V::bits(V::eq(v, zero)) & lanes;
+        if (ends != 0)
+            lanes &= ~lanes_from(lowest_bit(ends));
+        count += count_bits(V::bits(V::eq(v, wanted)) & lanes);
+        if (ends != 0)
+            length = static_cast<int>(rel) + lowest_bit(ends);
+        else if (last)
+            length = max;
+        return ends != 0 || last;
+    };
+    std::intptr_t rel = -(start % W);
+    if (one(rel))
+        return count;
+    for (rel += W; (start + rel) % kStep != 0; rel += W)
+        if (one(rel))
+            return count;
+    typename V::reg even = zero, odd = zero;
+    int steps = 0;
+    auto add_up = [&] {
+        count += static_cast<int>(V::sum_bytes(even) + V::sum_bytes(odd));
+        even = odd = zero;
+        steps = 0;
+    };
+    for (;; rel += kStep) {
+        if (rel >= max) { // the step before ended at max
+            add_up();
+            length = max;
+            return count;
+        }
+        if (rel + kStep <= max) {
+            const typename V::reg a = load(rel), b = load(rel + W), c = load(rel + 2 * W), d = load(rel + 3 * W);
+            if (!V::any(V::eq(V::min_u8(V::min_u8(a, b), V::min_u8(c, d)), zero))) {
+                even = V::sub(even, V::add(V::eq(a, wanted), V::eq(c, wanted)));
+                odd = V::sub(odd, V::add(V::eq(b, wanted), V::eq(d, wanted)));
+                if (++steps == 127)
+                    add_up();
+                continue;
+            }
+        }
+        add_up();
+        for (;; rel += W)
+            if (one(rel))
+                return count;
+    }
+}
+
 // The index of the n-th byte equal to b (n from 1) in [from, to), or `to`.
 template <Ops V>
 int find_nth_byte(const byte *s, int from, int to, OneByte b, int n)

@@ -34,6 +34,7 @@ constexpr Implementation implementation_of(const char *name, bool (*supported)()
         .find_last_table = find_last<V, Table>,
         .find_last_pair = find_last_pair<V>,
         .count_byte = count_byte<V>,
+        .count_byte_to_end = count_byte_to_end<V>,
         .count_two = count_two<V>,
         .find_nth_byte = find_nth_byte<V>,
         .count_difference = count_difference<V>,
