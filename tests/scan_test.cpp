@@ -647,7 +647,10 @@ TEST(ScanForms, PairSearchAgreesAtEveryAlignment)
 TEST(ScanForms, FusedSearchesAgree)
 {
     alignas(256) static byte buffer[1024];
-    const std::string source = texts()[3] + texts()[17] + texts()[40];
+    std::string source;
+    for (const std::string &t : texts())
+        if (source.size() < 400)
+            source += t;
     for (const Implementation *f : forms()) {
         SCOPED_TRACE(f->name);
         for (int offset : {0, 1, 15, 16, 31, 63, 100})

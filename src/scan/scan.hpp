@@ -254,8 +254,7 @@ constexpr bool fits_depth_pairs(const DepthPairs &p)
 // vector forms need both bytes to fit one NibbleKeyed set (fits_braces).
 inline int find_depth_below(const byte *s, int from, int to, const BracePair &pair, int &depth)
 {
-    int (*const bytewise)(const byte *, int, int, const BracePair &, int &) = scalar::find_depth_below;
-    return TAGWEFT_SCAN(from, to, find_depth_below, bytewise, s, from, to, pair, depth);
+    return TAGWEFT_SCAN(from, to, find_depth_below, scalar::find_depth_below, s, from, to, pair, depth);
 }
 constexpr bool fits_braces(const BracePair &p) { return p.open != p.close && fits_keyed(p.either); }
 
