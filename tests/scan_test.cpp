@@ -51,6 +51,7 @@ const Implementation kChosen = {
     },
     .find_nth_byte = [](const byte *s, int f, int t, sc::OneByte b, int n) { return sc::find_nth_byte(s, f, t, b.value, n); },
     .count_difference = sc::count_difference,
+    .count_difference_to_end = sc::count_difference_to_end,
     .remove_members = sc::remove_members,
     .replace_members = sc::replace_members,
     .find_last_unmatched_counting = sc::find_last_unmatched_counting,
@@ -672,6 +673,15 @@ TEST(ScanForms, FusedSearchesAgree)
                         for (const byte value : kValues)
                             ASSERT_EQ(f->find_first_or_end_byte(s, from, max, {value}), bytewise.find_first_or_end_byte(s, from, max, {value}));
                         ASSERT_EQ(f->find_first_or_end_high(s, from, max, {}), bytewise.find_first_or_end_high(s, from, max, {}));
+                    }
+                for (int from = 0; from <= length; from += from < 40 ? 1 : 7)
+                    for (const int max : {from, from + 1, length, 32766}) {
+                        const sc::CountDifference d{m::start_markers_all, m::end_markers_all};
+                        int got = -1, want = -2;
+                        ASSERT_EQ(f->count_difference_to_end(s, from, max, d, got),
+                                  bytewise.count_difference_to_end(s, from, max, d, want))
+                            << offset << " " << length << " from " << from << " max " << max;
+                        ASSERT_EQ(got, want);
                     }
                 for (const int max : {0, 1, length / 2, length, length + 1, 32766})
                     for (const byte value : kValues) {

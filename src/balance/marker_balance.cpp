@@ -15,16 +15,17 @@ constexpr Keyed markers = keyed(markers_all);
 extern "C" int16_t TAGWEFT_CALL MarkerBalance(const unsigned char *strng, int16_t start, int16_t end)
 {
     // 0-based indices [start, end), ending early at the terminator; a
-    // negative start is taken as 0.
-    const int n = prefix_length(strng, end);
+    // negative start is taken as 0. The bytes before the range are
+    // measured; the range is counted as it is measured.
     const int s = start < 0 ? 0 : start;
-    if (s >= n)
+    if (s >= end || prefix_length(strng, s) < s)
         return 0;
 
     // Codes are not paired: equal numbers of start and end markers balance
     // (StartMarker == EndMarker) unless the last marker of the stretch is a
     // start marker.
-    if (count_difference(strng, s, n, starts_less_ends) != 0)
+    int n = s;
+    if (count_difference_to_end(strng, s, clamp(end, 0, kMaxLength), starts_less_ends, n) != 0)
         return -1;
     const int last = find_last(strng, s, n, markers);
     return static_cast<int16_t>(last >= s && is_start_marker(strng[last]) ? -1 : 0);

@@ -41,6 +41,7 @@ struct Implementation {
     int (*count_two)(const byte *s, int from, int to, OneByte value, OneByte other, int &other_count);
     int (*find_nth_byte)(const byte *s, int from, int to, OneByte value, int n);
     int (*count_difference)(const byte *s, int from, int to, const CountDifference &d);
+    int (*count_difference_to_end)(const byte *s, int from, int max, const CountDifference &d, int &end);
     int (*remove_members)(byte *s, int from, int to, Keyed set);
     void (*replace_members)(byte *s, int from, int to, Table keep, byte value);
     int (*find_last_unmatched_counting)(const byte *s, int from, int to, const CountedUnmatched &u,

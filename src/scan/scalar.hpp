@@ -104,6 +104,17 @@ inline int count_difference(const byte *s, int from, int to, const CountDifferen
     return n;
 }
 
+// count_difference over [from, end), end being min(the terminator's index,
+// max), given in `end`.
+inline int count_difference_to_end(const byte *s, int from, int max, const CountDifference &d, int &end)
+{
+    int n = 0, i = from;
+    for (; i < max && s[i] != 0; ++i)
+        n += d.steps[s[i]];
+    end = i < from ? from : i;
+    return n;
+}
+
 // Writes the non-members of [from, to) from `out` on (out <= from) and
 // returns the end of what it wrote.
 //

@@ -182,6 +182,17 @@ inline int count_difference(const byte *s, int from, int to, const CountDifferen
 {
     return TAGWEFT_SCAN(from, to, count_difference, scalar::count_difference, s, from, to, d);
 }
+// The fused form: over [from, end), end being min(the terminator's index,
+// max), given in `end`, measuring the text as it counts. s[from] must be a
+// byte of the text or its terminator.
+inline int count_difference_to_end(const byte *s, int from, int max, const CountDifference &d, int &end)
+{
+#if defined(TAGWEFT_VECTOR) && !defined(TAGWEFT_MEASURE_BYTEWISE)
+    return call_chosen(chosen().count_difference_to_end, s, from, max, d, end);
+#else
+    return scalar::count_difference_to_end(s, from, max, d, end);
+#endif
+}
 constexpr bool fits_difference(const CountDifference &d)
 {
     return d.by_keys && has_ranges(d.plus) && has_ranges(d.minus);

@@ -9,6 +9,7 @@
 
 #include "scan/scalar.hpp"
 #include "scan/vector/matchers.hpp"
+#include "scan/vector/ops.hpp"
 
 namespace tagweft::scan::vector {
 namespace {
@@ -89,71 +90,74 @@ int count_two(const byte *s, int from, int to, OneByte value, OneByte other, int
     return count;
 }
 
-// The fused count: the bytes equal to `value` in [0, length), where length
-// is min(the index of the text's terminator, max), given in `length`, in
-// one pass that measures the text as it counts. The loads are aligned, as
-// the length measure's (length.hpp): each block read holds a byte of the
-// text not yet passed, so no page the text does not occupy is touched. Four
-// registers a step count into two byte counters while the step ends before
-// max and holds no terminator; the registers of the last step are taken
-// one by one, their lanes from the terminator or max on left out.
-template <Ops V>
-int count_byte_to_end(const byte *s, int max, OneByte value, int &length)
+// The fused sums: the steps that steps_of gives each byte (each -1, 0 or
+// 1) summed over [from, end), where end is min(the index of the text's
+// terminator, max), given in `end`, in one pass that measures the text as
+// it sums. The loads are aligned, as the length measure's (length.hpp): the
+// register that holds s[from] with the lanes before it left out, registers
+// up to a multiple of four registers, then four a step; each block read
+// holds a byte of the text not yet passed, so no page the text does not
+// occupy is touched. While a step of four registers ends before max and
+// holds no terminator, it adds into two signed byte counters (at most 2 a
+// step each, added up every 63 steps); the registers of the last step are
+// taken one by one, their lanes from the terminator or max on left out.
+// s[from] must be a byte of the text or its terminator.
+template <Ops V, class Steps>
+int sum_to_end(const byte *s, int from, int max, const Steps &steps_of, int &end)
 {
     constexpr int W = V::kWidth;
     constexpr std::intptr_t kStep = 4 * W;
-    length = 0;
-    if (max <= 0)
+    end = from;
+    if (from >= max)
         return 0;
-    const typename V::reg wanted = V::set1(value.value), zero = V::zero();
-    const std::intptr_t start = static_cast<std::intptr_t>(reinterpret_cast<std::uintptr_t>(s));
+    const typename V::reg zero = V::zero();
+    const std::intptr_t start = static_cast<std::intptr_t>(reinterpret_cast<std::uintptr_t>(s + from));
+    const std::intptr_t room = max - from;
     auto load = [start](std::intptr_t rel) {
         return V::load_aligned(reinterpret_cast<const byte *>(static_cast<std::uintptr_t>(start + rel)));
     };
-    int count = 0;
-    // The register `rel` bytes from s (rel from -(W - 1) on): its matches
-    // among the lanes from index 0 and below the end; true where the end
-    // lies in it (or right after it).
+    int total = 0;
+    // The register `rel` bytes from s + from (rel from -(W - 1) on): its
+    // steps from lane `lo` on and before the end; true where the end lies in
+    // it (or right after it).
     auto one = [&](std::intptr_t rel) {
         const typename V::reg v = load(rel);
         const int lo = rel < 0 ? static_cast<int>(-rel) : 0;
-        const bool last = rel + W >= max;
-        std::uint32_t lanes = lanes_from(lo) & (last ? ~lanes_from(static_cast<int>(max - rel)) : V::kAllLanes);
-        const std::uint32_t ends = V::bits(V::eq(v, zero)) & lanes;
+        const bool last = rel + W >= room;
+        int hi = last ? static_cast<int>(room - rel) : W;
+        const std::uint32_t ends = V::bits(V::eq(v, zero)) & lanes_from(lo) & ~lanes_from(hi);
         if (ends != 0)
-            lanes &= ~lanes_from(lowest_bit(ends));
-        count += count_bits(V::bits(V::eq(v, wanted)) & lanes);
-        if (ends != 0)
-            length = static_cast<int>(rel) + lowest_bit(ends);
-        else if (last)
-            length = max;
+            hi = lowest_bit(ends);
+        total += signed_sum<V>(V::bit_and(steps_of(v), lane_window<V>(lo, hi)));
+        if (ends != 0 || last)
+            end = from + static_cast<int>(rel) + hi;
         return ends != 0 || last;
     };
     std::intptr_t rel = -(start % W);
     if (one(rel))
-        return count;
+        return total;
     for (rel += W; (start + rel) % kStep != 0; rel += W)
         if (one(rel))
-            return count;
+            return total;
     typename V::reg even = zero, odd = zero;
     int steps = 0;
     auto add_up = [&] {
-        count += static_cast<int>(V::sum_bytes(even) + V::sum_bytes(odd));
+        total += signed_sum<V>(even) + signed_sum<V>(odd);
         even = odd = zero;
         steps = 0;
     };
     for (;; rel += kStep) {
-        if (rel >= max) { // the step before ended at max
+        if (rel >= room) { // the step before ended at max
             add_up();
-            length = max;
-            return count;
+            end = max;
+            return total;
         }
-        if (rel + kStep <= max) {
+        if (rel + kStep <= room) {
             const typename V::reg a = load(rel), b = load(rel + W), c = load(rel + 2 * W), d = load(rel + 3 * W);
             if (!V::any(V::eq(V::min_u8(V::min_u8(a, b), V::min_u8(c, d)), zero))) {
-                even = V::sub(even, V::add(V::eq(a, wanted), V::eq(c, wanted)));
-                odd = V::sub(odd, V::add(V::eq(b, wanted), V::eq(d, wanted)));
-                if (++steps == 127)
+                even = V::add(even, V::add(steps_of(a), steps_of(c)));
+                odd = V::add(odd, V::add(steps_of(b), steps_of(d)));
+                if (++steps == 63)
                     add_up();
                 continue;
             }
@@ -161,8 +165,17 @@ int count_byte_to_end(const byte *s, int max, OneByte value, int &length)
         add_up();
         for (;; rel += W)
             if (one(rel))
-                return count;
+                return total;
     }
+}
+
+// The bytes equal to `value` in [0, length), length being min(the index of
+// the text's terminator, max): a match is -1.
+template <Ops V>
+int count_byte_to_end(const byte *s, int max, OneByte value, int &length)
+{
+    const typename V::reg wanted = V::set1(value.value);
+    return -sum_to_end<V>(s, 0, max, [wanted](typename V::reg v) { return V::eq(v, wanted); }, length);
 }
 
 // The index of the n-th byte equal to b (n from 1) in [from, to), or `to`.
@@ -255,6 +268,14 @@ int count_difference(const byte *s, int from, int to, const CountDifference &d)
     for (; i - W >= from; i -= W)
         total += signed_sum<V>(steps_of(V::load(s + i - W)));
     return total + scalar::count_difference(s, from, i, d);
+}
+
+// count_difference over [from, end), end being min(the index of the text's
+// terminator, max), given in `end`.
+template <Ops V>
+int count_difference_to_end(const byte *s, int from, int max, const CountDifference &d, int &end)
+{
+    return sum_to_end<V>(s, from, max, DifferenceSteps<V>(d), end);
 }
 
 } // namespace

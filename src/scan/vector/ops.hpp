@@ -92,6 +92,27 @@ inline int lowest_bit64(std::uint64_t bits) { return __builtin_ctzll(bits); }
 inline std::uint32_t lanes_from(int first) { return first >= 32 ? 0 : ~std::uint32_t{0} << first; }
 inline int count_bits(std::uint32_t x) { return __builtin_popcount(x); }
 
+// 0 in its first 64 bytes and 0xFF in its last 64, so that the register
+// loaded from after_lane(j) holds 0xFF exactly in the lanes j and above,
+// for every j from W - 64 to 64 (W the register's width).
+struct LaneRamp {
+    constexpr LaneRamp()
+    {
+        for (int k = 64; k < 128; ++k)
+            bytes[k] = 0xFF;
+    }
+    const byte *after_lane(int j) const { return bytes + 64 - j; }
+    alignas(128) byte bytes[128] = {};
+};
+inline constexpr LaneRamp kLaneRamp{};
+
+// 0xFF in the lanes lo..hi - 1 of a register (0 <= lo <= hi <= kWidth).
+template <Ops V>
+typename V::reg lane_window(int lo, int hi)
+{
+    return V::bit_andnot(V::load(kLaneRamp.after_lane(hi)), V::load(kLaneRamp.after_lane(lo)));
+}
+
 // Whether any lane of a register, mask or not, is other than 0.
 template <Ops V>
 bool any_nonzero(typename V::reg v)

@@ -50,19 +50,6 @@ void pack_half(typename V::half v, std::uint32_t keep, byte *to)
     V::store_high_piece(to + kPack.count[lo], packed);
 }
 
-// 0 in its first 64 bytes and 0xFF in its last 64, so that the register
-// loaded from after_lane(j) holds 0xFF exactly in the lanes j and above,
-// for every j from W - 64 to 64 (W the register's width).
-struct LaneRamp {
-    constexpr LaneRamp()
-    {
-        for (int k = 64; k < 128; ++k)
-            bytes[k] = 0xFF;
-    }
-    const byte *after_lane(int j) const { return bytes + 64 - j; }
-    alignas(128) byte bytes[128] = {};
-};
-inline constexpr LaneRamp kLaneRamp{};
 
 // Removes the members from [from, to), moving the other bytes forward in
 // their order; returns the end of the bytes kept. The bytes before the first
