@@ -12,10 +12,10 @@
 // after a shift and does not compare those bytes again. Finding the
 // factorisation takes O(m) steps and the search O(n) comparisons.
 //
-// Before Two-Way is needed, a filter runs: the windows where two of the
-// pattern's bytes (the two rarest in topic text, by a fixed table) line up
-// with the same bytes in the text are found a register at a time, from the
-// top, and each is compared in full. On most texts that is all the search
+// Before Two-Way is needed, a filter runs: the windows where two adjacent
+// bytes of the pattern (the pair that recurs least in the pattern itself,
+// see filter_places) line up with the same bytes in the text are found a
+// register at a time, from the top, and each is compared in full. On most texts that is all the search
 // does, and few windows pass the filter. Comparing is held to a budget of
 // twice the windows the filter has passed over, plus a little: once it is
 // spent (a text and pattern alike over long stretches, such as two letters
@@ -30,6 +30,8 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
 
 #include "model/markers.hpp"
 #include "scan/scan.hpp"
@@ -171,6 +173,38 @@ inline int two_way_last(const byte *text, int n, const byte *pattern, int m)
 // bytes compared: the filter's call and the window's set-up.
 inline constexpr int kCandidateCost = 8;
 
+// The filter's two places, a and b.
+struct FilterPlaces {
+    int a, b;
+};
+
+// The filter looks for two adjacent bytes of the pattern, the pair that
+// recurs least in the pattern itself: a text like the pattern holds it
+// about as rarely, and where the pattern breaks its own period (a run of
+// two letters in turn with one out of step) the pair that breaks it is one
+// the text may not hold at all. Among pairs that recur alike, the rarer
+// bytes in topic text win. The pairs are counted in 256 buckets, each
+// standing for the pairs that share it, up to 255 (m >= 2).
+inline FilterPlaces filter_places(const byte *pattern, int m)
+{
+    if (m == 2)
+        return {0, 1};
+    std::array<std::uint8_t, 256> counts{};
+    auto bucket = [pattern](int j) { return static_cast<std::size_t>((pattern[j] * 7 + pattern[j + 1]) & 255); };
+    for (int j = 0; j + 1 < m; ++j)
+        if (counts[bucket(j)] < 255)
+            ++counts[bucket(j)];
+    int best = 0;
+    for (int j = 1; j + 1 < m; ++j) {
+        const int c = counts[bucket(j)], best_count = counts[bucket(best)];
+        if (c < best_count ||
+            (c == best_count && kRarity[pattern[j]] + kRarity[pattern[j + 1]] >
+                                    kRarity[pattern[best]] + kRarity[pattern[best + 1]]))
+            best = j;
+    }
+    return {best, best + 1};
+}
+
 } // namespace substring_detail
 
 // The largest k with k + m <= n and text[k..k + m) == pattern[0..m), or -1
@@ -188,16 +222,8 @@ inline int find_last_substring(const byte *text, int n, const byte *pattern, int
     if (m == 1)
         return find_last(text, 0, n, OneByte{pattern[0]});
 
-    // The filter's two places: the rarest byte's, then the rarest of the
-    // others'.
-    int a = 0;
-    for (int i = 1; i < m; ++i)
-        if (kRarity[pattern[i]] > kRarity[pattern[a]])
-            a = i;
-    int b = a == 0 ? 1 : 0;
-    for (int i = 0; i < m; ++i)
-        if (i != a && kRarity[pattern[i]] > kRarity[pattern[b]])
-            b = i;
+    const FilterPlaces places = filter_places(pattern, m);
+    const int a = places.a, b = places.b;
 
     const int top = n - m + 1; // the windows are 0 .. top - 1
     int work = 0;
