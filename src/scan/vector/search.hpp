@@ -123,6 +123,79 @@ int find_last_pair(const byte *s, int from, int to, int a, byte pa, int b, byte 
     return from - 1;
 }
 
+// The fused backward search, forward: the index of the last member in
+// [0, length), or -1, where length is min(the index of the text's
+// terminator, max), given in `length`, in one pass that measures the text
+// as it goes: a position check reads the text up to its position once,
+// however far back its marker lies. The loads are aligned, as the length
+// measure's (length.hpp).
+template <Ops V, class Set>
+int find_last_to_end(const byte *s, int max, Set set, int &length)
+{
+    constexpr int W = V::kWidth;
+    constexpr std::intptr_t kStep = 4 * W;
+    length = 0;
+    if (max <= 0)
+        return -1;
+    const auto m = matcher<V>(set);
+    const typename V::reg zero = V::zero();
+    const std::intptr_t start = static_cast<std::intptr_t>(reinterpret_cast<std::uintptr_t>(s));
+    auto load = [start](std::intptr_t rel) {
+        return V::load_aligned(reinterpret_cast<const byte *>(static_cast<std::uintptr_t>(start + rel)));
+    };
+    int last = -1;
+    // The register `rel` bytes from s: its last member from lane `lo` on and
+    // before the end; true where the end lies in it (or right after it).
+    auto one = [&](std::intptr_t rel) {
+        const typename V::reg v = load(rel);
+        const int lo = rel < 0 ? static_cast<int>(-rel) : 0;
+        const bool end = rel + W >= max;
+        std::uint32_t lanes = lanes_from(lo) & (end ? ~lanes_from(static_cast<int>(max - rel)) : V::kAllLanes);
+        const std::uint32_t ends = V::bits(V::eq(v, zero)) & lanes;
+        if (ends != 0)
+            lanes &= ~lanes_from(lowest_bit(ends));
+        if (const std::uint32_t members = V::bits(m.match(v)) & lanes)
+            last = static_cast<int>(rel) + highest_bit(members);
+        if (ends != 0)
+            length = static_cast<int>(rel) + lowest_bit(ends);
+        else if (end)
+            length = max;
+        return ends != 0 || end;
+    };
+    std::intptr_t rel = -(start % W);
+    if (one(rel))
+        return last;
+    for (rel += W; (start + rel) % kStep != 0; rel += W)
+        if (one(rel))
+            return last;
+    for (;; rel += kStep) {
+        if (rel >= max) { // the step before ended at max
+            length = max;
+            return last;
+        }
+        if (rel + kStep <= max) {
+            const typename V::reg a = load(rel), b = load(rel + W), c = load(rel + 2 * W), d = load(rel + 3 * W);
+            if (!V::any(V::eq(V::min_u8(V::min_u8(a, b), V::min_u8(c, d)), zero))) {
+                const typename V::reg ma = m.match(a), mb = m.match(b), mc = m.match(c), md = m.match(d);
+                if (V::any(V::bit_or(V::bit_or(ma, mb), V::bit_or(mc, md)))) {
+                    if (const std::uint32_t bits = V::bits(md))
+                        last = static_cast<int>(rel) + 3 * W + highest_bit(bits);
+                    else if (const std::uint32_t bits = V::bits(mc))
+                        last = static_cast<int>(rel) + 2 * W + highest_bit(bits);
+                    else if (const std::uint32_t bits = V::bits(mb))
+                        last = static_cast<int>(rel) + W + highest_bit(bits);
+                    else
+                        last = static_cast<int>(rel) + highest_bit(V::bits(ma));
+                }
+                continue;
+            }
+        }
+        for (;; rel += W)
+            if (one(rel))
+                return last;
+    }
+}
+
 // The fused search: the index of the first byte in [from, max) that is a
 // member or the terminator, or max, in one pass that measures the text as
 // it searches. The loads are aligned, as the length measure's
