@@ -16,22 +16,21 @@ using namespace scan;
 
 int refusal(const Action &action, byte b) { return action.code != 0 ? action.code : -static_cast<int>(b); }
 
-// NoBadMarker over a selected text of any length. It is searched one window
-// of kMaxLength bytes at a time, so that no index outgrows an int however
-// long the text is.
+// NoBadMarker over a selected text of any length, measured as it is
+// searched. It is searched one window of kMaxLength bytes at a time, so
+// that no index outgrows an int however long the text is.
 int check_selected_text(const Scan &check, const byte *sel)
 {
     // A caret's selected text is empty: no call to measure it.
     if (*sel == kTerminator)
         return 0;
-    for (;;) {
-        const int len = prefix_length(sel, kMaxLength);
-        const int i = find_first(sel, 0, len, Table{&check.acts_on()});
-        if (i < len)
-            return refusal(check[sel[i]], sel[i]);
-        if (len < kMaxLength)
+    for (;; sel += kMaxLength) {
+        const int i = find_first_or_end(sel, 0, kMaxLength, Table{&check.acts_on()});
+        if (i == kMaxLength)
+            continue;
+        if (sel[i] == kTerminator)
             return 0;
-        sel += len;
+        return refusal(check[sel[i]], sel[i]);
     }
 }
 
@@ -41,8 +40,8 @@ int check_selected_text(const Scan &check, const byte *sel)
 // go on, or the refusal code that ends the call.
 class Phases {
 public:
-    Phases(const Routine &r, const byte *strng, int n, const byte *sel, int &S, int &E)
-        : r_(r), strng_(strng), n_(n), sel_(sel), S(S), E(E)
+    Phases(const Routine &r, const byte *strng, const byte *sel, int &S, int &E)
+        : r_(r), strng_(strng), sel_(sel), S(S), E(E)
     {
     }
 
@@ -77,7 +76,7 @@ private:
         --E;
     }
 
-    int TerminatorTest() const { return S == n_ ? kAtTerminator : 0; }
+    int TerminatorTest() const { return at_end(S) ? kAtTerminator : 0; }
 
     // Spaces at S are passed over. Spaces that run into the terminator leave
     // S where it is.
@@ -85,8 +84,8 @@ private:
     {
         if (strng_[S] != kSpace)
             return 0;
-        const int i = find_first(strng_, S, n_, Table{&r_.leading_space_skip.acts_on()});
-        if (i == n_)
+        const int i = find_first_or_end(strng_, S, kMaxLength, Table{&r_.leading_space_skip.acts_on()});
+        if (at_end(i))
             return 0;
         const Action &a = r_.leading_space_skip[strng_[i]];
         if (a.step == Step::Refuse)
@@ -101,7 +100,7 @@ private:
     // it.
     int HaveStart()
     {
-        start_scan_to_ = S < n_ ? S + 1 : n_;
+        start_scan_to_ = at_end(S) ? S : S + 1;
         const int i = find_last(strng_, 0, start_scan_to_, Table{&r_.start_scan.acts_on()});
         ran_off_ = i < 0;
         if (ran_off_)
@@ -136,10 +135,10 @@ private:
     int EndScan()
     {
         const Scan &scan = IsBitmap && r_.end_scan_in_bitmap ? *r_.end_scan_in_bitmap : r_.end_scan;
-        const int k = find_first(strng_, E, n_, Table{&scan.acts_on()});
+        const int k = find_first_or_end(strng_, E, kMaxLength, Table{&scan.acts_on()});
         end_scan_from_ = E;
-        if (k == n_) {
-            E = n_;
+        if (at_end(k)) {
+            E = k;
             return 0;
         }
         const Action &a = scan[strng_[k]];
@@ -172,9 +171,13 @@ private:
         return 0;
     }
 
+    // Whether index i is the text's end: its terminator, or the end of the
+    // bytes the library looks at. The scans measure the text as they go,
+    // and stop there.
+    bool at_end(int i) const { return i >= kMaxLength || strng_[i] == kTerminator; }
+
     const Routine &r_;
     const byte *strng_;
-    const int n_; // the terminator's index
     const byte *sel_;
     int &S;
     int &E;
@@ -189,17 +192,21 @@ private:
 std::int16_t validate(const Routine &routine, const unsigned char *strng, const char *SelText, std::int16_t *start,
                       std::int16_t *end)
 {
-    const int n = text_length(strng);
-
     // A call outside the accepted ranges is taken as the nearest accepted
     // one: S into 1..n + 1, then an E beyond the terminator's position (and
-    // so above S) onto it. An E not above S stays: it selects one byte.
-    int S = clamp(*start, 1, n + 1);
+    // so above S) onto it. An E not above S stays: it selects one byte. Only
+    // the bytes up to S and then to E are measured; the scans measure the
+    // rest of the text as far as they go.
+    const int before_start = prefix_length(strng, *start - 1);
+    int S = before_start + 1;
     int E = *end;
-    if (E > n + 1)
-        E = n + 1;
+    if (E > S) {
+        const int before_end = before_start + prefix_length(strng + before_start, E - 1 - before_start);
+        if (before_end < E - 1)
+            E = before_end + 1;
+    }
 
-    const int result = Phases(routine, strng, n, reinterpret_cast<const byte *>(SelText), S, E).run();
+    const int result = Phases(routine, strng, reinterpret_cast<const byte *>(SelText), S, E).run();
 
     // Both values lie in -1..n + 1, and n + 1 is at most 32,767.
     *start = static_cast<std::int16_t>(S);
