@@ -201,7 +201,9 @@ export async function load(options = {}) {
     const source = options.modules?.[implementation] ?? new URL(`./wasm/${MODULE_FILES[implementation]}`, import.meta.url);
     const instance = await WebAssembly.instantiate(await moduleFrom(source), {});
     const arena = new Arena(instance.exports);
-    const library = { implementation };
+    // memorySize(): the bytes of the module's memory, which grows to hold the
+    // largest call's texts and is reused by every later call.
+    const library = { implementation, memorySize: () => arena.memory.buffer.byteLength };
     for (const name of FUNCTION_NAMES) library[name] = bind(name, instance.exports[name], arena);
     return Object.freeze(library);
 }

@@ -2,7 +2,7 @@
 // object a line, for the WebAssembly modules to be checked against:
 //   {"f":"ValidateJump","a":[...],"r":0,"o":{"start":6,"end":12}}
 // Texts are hex strings (null for a NULL text); "w" is a rewritten text's
-// bytes after the call. Usage: make_cases COUNT SEED > cases.jsonl
+// bytes after the call. Usage: make_cases COUNT SEED FILE
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -229,8 +229,12 @@ void one_case(int which)
 
 int main(int argc, char **argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: make_cases COUNT SEED\n");
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: make_cases COUNT SEED FILE\n");
+        return 2;
+    }
+    if (std::freopen(argv[3], "w", stdout) == nullptr) {
+        std::perror(argv[3]);
         return 2;
     }
     long count = std::strtol(argv[1], nullptr, 10);
