@@ -147,6 +147,13 @@
         showWiden(lo, lo === hi ? hi : Math.min(hi + 1, last));
     }
 
+    // A selection given as the C interface takes it: from `start` up to
+    // `end`, an `end` not above `start` naming the single byte at `start`.
+    function select(start, end) {
+        setCaret(start, Math.max(start, end - 1));
+        showWiden(start, end);
+    }
+
     function open(name, bytes) {
         try {
             state.bytes = tg.toBytes(bytes);
@@ -218,7 +225,7 @@
             open('typed text', tg.pack($('notation').value));
         }),
         open: (name, bytes) => open(name, Uint8Array.from(bytes)),
-        select: (start, end) => setCaret(end > start ? end - 1 : start, start),
+        select,
         at: (position) => setCaret(position, position),
     };
 })();
