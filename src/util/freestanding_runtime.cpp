@@ -2,26 +2,62 @@
 // which links no C runtime. Built only there. no_builtin keeps the compiler
 // from turning these loops back into calls to themselves.
 #include <cstddef>
+#include <cstdint>
+
+#ifdef __wasm_simd128__
+#include <wasm_simd128.h>
+#endif
 
 #define TAGWEFT_RUNTIME __attribute__((no_builtin))
 
+namespace {
+
+#ifdef __wasm_simd128__
+constexpr std::size_t kBlock = 16;
+
+bool block_has_nul(const char *aligned)
+{
+    const v128_t v = wasm_v128_load(aligned);
+    return wasm_i8x16_bitmask(wasm_i8x16_eq(v, wasm_i8x16_splat(0))) != 0;
+}
+#else
+constexpr std::size_t kBlock = 8;
+
+// A byte of the word is 0 exactly when the classic test sets its high bit.
+bool block_has_nul(const char *aligned)
+{
+    std::uint64_t v;
+    __builtin_memcpy(&v, __builtin_assume_aligned(aligned, kBlock), sizeof v);
+    return ((v - 0x0101010101010101u) & ~v & 0x8080808080808080u) != 0;
+}
+#endif
+
+} // namespace
+
 extern "C" {
 
+// The length measures read the text a whole aligned block at a time, as the
+// C libraries' vector forms of strnlen do: a block holds the terminator's
+// byte and, beside it, only bytes of the same aligned 8 or 16, which lie in
+// the module's memory (a whole number of 64 KiB pages) and are never used.
+// The first block with a NUL, and the bytes before the first aligned block,
+// are searched byte by byte.
 TAGWEFT_RUNTIME std::size_t strnlen(const char *s, std::size_t limit)
 {
     std::size_t n = 0;
+    while (n < limit && reinterpret_cast<std::uintptr_t>(s + n) % kBlock != 0) {
+        if (s[n] == '\0')
+            return n;
+        ++n;
+    }
+    while (limit - n >= kBlock && !block_has_nul(s + n))
+        n += kBlock;
     while (n < limit && s[n] != '\0')
         ++n;
     return n;
 }
 
-TAGWEFT_RUNTIME std::size_t strlen(const char *s)
-{
-    std::size_t n = 0;
-    while (s[n] != '\0')
-        ++n;
-    return n;
-}
+TAGWEFT_RUNTIME std::size_t strlen(const char *s) { return strnlen(s, SIZE_MAX); }
 
 TAGWEFT_RUNTIME void *memcpy(void *to, const void *from, std::size_t n)
 {
