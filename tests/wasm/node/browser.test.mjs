@@ -64,10 +64,11 @@ function startBrowser() {
         listeners.add(l);
     });
     const exited = new Promise((resolve) => child.once('exit', resolve));
+    // Chromium's helper processes write to the profile until they have gone.
     const close = async () => {
-        child.kill();
-        await exited; // its profile is written until it has gone
-        rmSync(profile, { recursive: true, force: true });
+        await send('Browser.close').catch(() => child.kill());
+        await exited;
+        rmSync(profile, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
     };
     return { send, once, close };
 }
