@@ -64,7 +64,7 @@ function startBrowser() {
         listeners.add(l);
     });
     const exited = new Promise((resolve) => child.once('exit', resolve));
-    // Chromium's helper processes write to the profile until they have gone.
+    // Chromium's child processes write to the profile until they have gone.
     const close = async () => {
         await send('Browser.close').catch(() => child.kill());
         await exited;
