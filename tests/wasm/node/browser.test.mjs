@@ -104,6 +104,24 @@ test('the page runs the library from its folder', async () => {
     assert.ok((await page.evaluate("document.querySelectorAll('#text .c').length")) >= 4);
 });
 
+test('a file opened with the file chooser, then moved through with the keyboard', async () => {
+    const { evaluate, send } = page;
+    const sample = topicFiles().find((f) => f.includes('/samples/'));
+    const { root } = await send('DOM.getDocument', {});
+    const { nodeId } = await send('DOM.querySelector', { nodeId: root.nodeId, selector: '#file' });
+    await send('DOM.setFileInputFiles', { nodeId, files: [sample] });
+    const named = `new Promise((done) => { const t = setInterval(() => {
+        if (document.getElementById('file-name').textContent.startsWith(${JSON.stringify(basename(sample))})) { clearInterval(t); done(true); } }, 20); })`;
+    assert.equal(await evaluate(named), true);
+    await evaluate("document.getElementById('text').focus()");
+    const key = (code, shift = false) => send('Input.dispatchKeyEvent', { type: 'rawKeyDown', key: code, code, windowsVirtualKeyCode: code === 'ArrowRight' ? 39 : 35, modifiers: shift ? 8 : 0 });
+    await key('ArrowRight');
+    await key('ArrowRight', true);
+    await key('ArrowRight', true);
+    assert.equal(await evaluate("document.getElementById('selection-place').textContent"), 'positions 2 to 4');
+    assert.equal(await evaluate("JSON.parse(document.getElementById('at-panel').dataset.answer).place.position"), 4);
+});
+
 for (const file of topicFiles()) {
     const expected = expectedFor(file);
     if (expected === null) continue;
