@@ -13,9 +13,11 @@ test('the module is chosen by the SIMD probe, the option or TAGWEFT_WASM_SCAN', 
     for (const implementation of IMPLEMENTATIONS) assert.equal((await load({ implementation })).implementation, implementation);
     await assert.rejects(load({ implementation: 'sse2' }), RangeError);
     const script = "import('tagweft').then(async (m) => console.log((await m.load()).implementation))";
-    for (const [value, expected] of [['scalar', 'scalar'], ['simd128', 'simd128'], ['', 'simd128']]) {
-        const r = spawnSync(process.execPath, ['-e', script], { env: { ...process.env, TAGWEFT_WASM_SCAN: value }, encoding: 'utf8' });
-        assert.equal(r.stdout.trim(), expected, `TAGWEFT_WASM_SCAN=${value}: ${r.stderr}`);
+    // An engine without SIMD128, as the probe sees it: validate refuses it.
+    const noSimd = "const v = WebAssembly.validate; WebAssembly.validate = (b) => b.length > 40 && v(b);";
+    for (const [value, expected, prelude] of [['scalar', 'scalar', ''], ['simd128', 'simd128', ''], ['', 'simd128', ''], ['', 'scalar', noSimd]]) {
+        const r = spawnSync(process.execPath, ['-e', prelude + script], { env: { ...process.env, TAGWEFT_WASM_SCAN: value }, encoding: 'utf8' });
+        assert.equal(r.stdout.trim(), expected, `TAGWEFT_WASM_SCAN=${value} ${prelude}: ${r.stderr}`);
     }
 });
 
