@@ -3,7 +3,8 @@
 // (TAGWEFT_SCAN=scalar), the SIMD128 module against native SSE2
 // (TAGWEFT_SCAN=sse2), the same calls in the same run. The modules are
 // called directly, the text placed in their memory once, as the native
-// program calls the library; the package's copying is timed apart.
+// program calls the library; the package's copying is timed apart (the
+// "package" column: the byte-by-byte module through the package).
 // Usage: node bench.mjs BENCH_NATIVE MODULE_DIR
 import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
@@ -13,7 +14,6 @@ import { pathToFileURL } from 'node:url';
 const [benchNative, moduleDir] = process.argv.slice(2);
 const native = (scan) => JSON.parse(execFileSync(benchNative, { env: { ...process.env, TAGWEFT_SCAN: scan }, maxBuffer: 1 << 28 }));
 const scalarRun = native('scalar');
-const sse2Run = native('sse2');
 const inputs = Object.fromEntries(Object.entries(scalarRun.inputs).map(([k, h]) => [k, Buffer.from(h, 'hex')]));
 
 // Nanoseconds a call, the best of five runs of at least 20 ms each.
@@ -53,8 +53,19 @@ async function moduleTimes(file) {
     return times;
 }
 
-const wasmScalar = await moduleTimes('tagweft.wasm');
-const wasmSimd = await moduleTimes('tagweft-simd128.wasm');
+// Three rounds of the four, each case's best time kept: on a machine that
+// other work shares, each side gets the quieter moments alike.
+const min = (a, b) => a.map((x, i) => Math.min(x, b[i]));
+let nativeScalar = scalarRun.cases.map((c) => c.ns);
+let nativeSse2 = native('sse2').cases.map((c) => c.ns);
+let wasmScalar = await moduleTimes('tagweft.wasm');
+let wasmSimd = await moduleTimes('tagweft-simd128.wasm');
+for (let round = 1; round < 3; round++) {
+    nativeScalar = min(nativeScalar, native('scalar').cases.map((c) => c.ns));
+    nativeSse2 = min(nativeSse2, native('sse2').cases.map((c) => c.ns));
+    wasmScalar = min(wasmScalar, await moduleTimes('tagweft.wasm'));
+    wasmSimd = min(wasmSimd, await moduleTimes('tagweft-simd128.wasm'));
+}
 // The built package, whose modules are those in MODULE_DIR.
 const { load } = await import(pathToFileURL(join(moduleDir, '..', 'index.js')).href);
 const tw = await load({ implementation: 'scalar' });
@@ -66,8 +77,8 @@ const packageTimes = scalarRun.cases.map((c) => {
 const geomean = (xs) => Math.exp(xs.reduce((s, x) => s + Math.log(x), 0) / xs.length);
 const rows = scalarRun.cases.map((c, i) => ({
     call: `${c.f} ${c.input}`,
-    'native scalar ns': c.ns, 'wasm scalar ns': wasmScalar[i], 'scalar ratio': wasmScalar[i] / c.ns,
-    'native sse2 ns': sse2Run.cases[i].ns, 'wasm simd128 ns': wasmSimd[i], 'simd ratio': wasmSimd[i] / sse2Run.cases[i].ns,
+    'native scalar ns': nativeScalar[i], 'wasm scalar ns': wasmScalar[i], 'scalar ratio': wasmScalar[i] / nativeScalar[i],
+    'native sse2 ns': nativeSse2[i], 'wasm simd128 ns': wasmSimd[i], 'simd ratio': wasmSimd[i] / nativeSse2[i],
     'package ns': packageTimes[i],
 }));
 const fmt = (v) => (typeof v === 'number' ? (v < 10 ? v.toFixed(2) : v.toFixed(0)) : v);
