@@ -3,6 +3,7 @@
 //   {"f":"ValidateJump","a":[...],"r":0,"o":{"start":6,"end":12}}
 // Texts are hex strings (null for a NULL text); "w" is a rewritten text's
 // bytes after the call. Usage: make_cases COUNT SEED FILE
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
