@@ -499,7 +499,8 @@ TAGWEFT_API int16_t TAGWEFT_CALL CInstrExtAsc(int16_t position, const unsigned c
  *          when the system's query fails (no such file or directory, an
  *          empty path, on Windows a path of MAX_PATH bytes or more) or the
  *          time lies before 1970 or beyond 4294967295 and so cannot be told
- *          in this form. */
+ *          in this form. The WebAssembly build has no file system and
+ *          always returns -1, with `timestamp` untouched. */
 TAGWEFT_API int16_t TAGWEFT_CALL GetFileTS(const char *strng, char *timestamp);
 
 /* ------------------------------------------------------------------------ */

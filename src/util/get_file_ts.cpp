@@ -3,7 +3,7 @@
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
-#else
+#elif !defined(__wasm__)
 #include <sys/stat.h>
 #endif
 
@@ -53,6 +53,11 @@ bool modification_time(const char *path, long long &seconds)
     // Whole seconds, rounded down; the tick count is below 2^63 for any time
     // Windows can keep, so the signed difference does not overflow.
     seconds = static_cast<long long>(ticks / kTicksPerSecond) - kSecondsFrom1601To1970;
+#elif defined(__wasm__)
+    // A WebAssembly module has no file system to ask.
+    (void)path;
+    (void)seconds;
+    return false;
 #else
     struct stat buf;
     if (stat(path, &buf) != 0)

@@ -1,0 +1,3 @@
+import type { Text } from './index.js';
+export function render(text: Text): string;
+export function pack(notation: string): Uint8Array;
