@@ -20,6 +20,9 @@ extern const Implementation sse2_implementation;
 #if defined(TAGWEFT_VECTOR_NEON)
 extern const Implementation neon_implementation;
 #endif
+#if defined(TAGWEFT_VECTOR_SIMD128)
+extern const Implementation simd128_implementation;
+#endif
 } // namespace vector
 
 namespace {
@@ -33,6 +36,9 @@ const Implementation *const kAll[] = {
 #endif
 #if defined(TAGWEFT_VECTOR_NEON)
     &vector::neon_implementation,
+#endif
+#if defined(TAGWEFT_VECTOR_SIMD128)
+    &vector::simd128_implementation,
 #endif
     &scalar_implementation,
 };
@@ -60,7 +66,12 @@ bool same_name(const char *a, const char *b)
 // otherwise the best it can.
 const Implementation *choose()
 {
+#if defined(__wasm__)
+    // A WebAssembly module has no environment: its host picks the module.
+    const char *const wanted = nullptr;
+#else
     const char *const wanted = std::getenv("TAGWEFT_SCAN");
+#endif
     if (wanted != nullptr)
         for (const Implementation *i : kAll)
             if (same_name(i->name, wanted) && runs(i))
