@@ -16,6 +16,7 @@
 
 #include "support/cases.hpp"
 #include "support/guarded_buffer.hpp"
+#include "support/platform.hpp"
 #include "tagweft.h"
 
 namespace {
@@ -87,6 +88,40 @@ TEST_P(ReadOnlyText, IsOnlyRead)
 }
 
 INSTANTIATE_TEST_SUITE_P(NoChange, ReadOnlyText, ::testing::ValuesIn(kCases), tagweft::test::CaseName{});
+
+// ReplaceSpaces writes only the blocks of 16 or 32 bytes that hold a byte it
+// replaces: a text whose first bytes, letters only, lie on a read-only page
+// and whose next bytes, one of them a space, lie on a writable page has the
+// space replaced and its read-only part left alone, for parts of 32 bytes
+// (the widest block) and more on each side, the space at every place. The
+// scanning layer's tests hold each implementation to its own width.
+TEST(ReadOnlyText, ReplaceSpacesWritesOnlyTheBlocksThatChange)
+{
+    namespace platform = tagweft::test::platform;
+    const std::size_t page = platform::page_size();
+    unsigned char *pages = platform::map_pages(3 * page);
+    platform::protect_pages(pages, 2 * page, platform::Access::read_write);
+    unsigned char *const boundary = pages + page; // the writable page's first byte
+    for (const int part : {32, 64, 96})
+        for (int space = 0; space < part; ++space) {
+            SCOPED_TRACE(std::to_string(part) + " bytes on each page, the space at " + std::to_string(space));
+            platform::protect_pages(pages, page, platform::Access::read_write);
+            unsigned char *const text = boundary - part;
+            for (int i = 0; i < 2 * part; ++i)
+                text[i] = static_cast<unsigned char>('a' + i % 26);
+            text[part + space] = ' ';
+            text[2 * part] = 0;
+            platform::protect_pages(pages, page, platform::Access::read); // a write there faults
+            ASSERT_EQ(ReplaceSpaces(text), 0);
+            EXPECT_EQ(text[part + space], '_');
+            for (int i = 0; i < 2 * part; ++i) {
+                if (i != part + space) {
+                    ASSERT_EQ(text[i], 'a' + i % 26) << i;
+                }
+            }
+        }
+    platform::unmap_pages(pages, 3 * page);
+}
 
 // Threads that read a shared text while others run an export on it that
 // has nothing to change there.

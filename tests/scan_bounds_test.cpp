@@ -12,6 +12,7 @@
 
 #include "scan/scan.hpp"
 #include "support/guarded_buffer.hpp"
+#include "support/platform.hpp"
 
 namespace m = tagweft::model;
 namespace sc = tagweft::scan;
@@ -146,6 +147,32 @@ TEST(ScanBounds, RewritesStayWithinTheRange)
                 ASSERT_TRUE(after_guard.untouched_outside());
             }
     }
+}
+
+// Replacement stores only the registers that hold a byte it replaces: with a
+// register's width of letters on a read-only page and then as many bytes,
+// one a space, on a writable page, the range is rewritten without a fault.
+TEST(ScanBounds, ReplacementWritesOnlyRegistersThatChange)
+{
+    namespace platform = tagweft::test::platform;
+    const std::size_t page = platform::page_size();
+    unsigned char *pages = platform::map_pages(3 * page);
+    unsigned char *const boundary = pages + page;
+    for (const Implementation *f : supported()) {
+        SCOPED_TRACE(f->name);
+        for (const int part : {f->width, 2 * f->width})
+            for (int space = 0; space < part; ++space) {
+                platform::protect_pages(pages, 2 * page, platform::Access::read_write);
+                byte *const s = boundary - part;
+                for (int i = 0; i < 2 * part; ++i)
+                    s[i] = static_cast<byte>('a' + i % 26);
+                s[part + space] = ' ';
+                platform::protect_pages(pages, page, platform::Access::read);
+                f->replace_members(s, 0, 2 * part, sc::table(kKept), '_');
+                ASSERT_EQ(s[part + space], '_') << part << " " << space;
+            }
+    }
+    platform::unmap_pages(pages, 3 * page);
 }
 
 // The length measure reads whole aligned blocks, but never one of a page

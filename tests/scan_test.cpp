@@ -28,6 +28,7 @@ namespace {
 // implementation.
 const Implementation kChosen = {
     .name = "scan.hpp",
+    .width = 1,
     .supported = [] { return true; },
     .measure = [](const byte *s, std::size_t max) { return sc::measure(s, max); },
     .find_first_byte = [](const byte *s, int f, int t, sc::OneByte b) { return sc::find_first(s, f, t, b); },

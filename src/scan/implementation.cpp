@@ -86,6 +86,7 @@ const Implementation *choose()
 
 const Implementation scalar_implementation = {
     .name = "scalar",
+    .width = 1,
     .supported = always,
     .measure = scalar::measure,
     .find_first_byte = scalar::find_first<OneByte>,

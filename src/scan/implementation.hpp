@@ -22,6 +22,7 @@ namespace tagweft::scan {
 
 struct Implementation {
     const char *name;
+    int width; // the bytes a register holds; 1 for the byte-by-byte forms
     bool (*supported)();
     std::size_t (*measure)(const byte *s, std::size_t max);
     int (*find_first_byte)(const byte *s, int from, int to, OneByte set);

@@ -19,6 +19,7 @@ constexpr Implementation implementation_of(const char *name, bool (*supported)()
 {
     return {
         .name = name,
+        .width = V::kWidth,
         .supported = supported,
         .measure = measure<V>,
         .find_first_byte = find_first<V, OneByte>,
