@@ -57,9 +57,7 @@ Outcome run(const Implementation &f, const Input &in, const std::string &text)
     Outcome o;
     auto put = [&o](int r) { o.results.push_back(r); };
     put(f.find_first_byte(s, from, to, value));
-    put(f.find_first_keyed(s, from, to, keyed));
     put(f.find_first_table(s, from, to, table));
-    put(f.find_first_high(s, from, to, {}));
     put(f.find_last_byte(s, from, to, value));
     put(f.find_last_keyed(s, from, to, keyed));
     put(f.find_last_table(s, from, to, table));
@@ -68,7 +66,6 @@ Outcome run(const Implementation &f, const Input &in, const std::string &text)
     put(f.count_two(s, from, to, value, {31}, other));
     put(other);
     put(f.find_nth_byte(s, from, to, value, in.c >> 8));
-    put(f.count_difference(s, from, to, kStartsLessEnds));
     int counts[2] = {0, 0};
     put(f.find_last_unmatched_counting(s, from, to, kEnclosing, counts));
     put(counts[0]);
@@ -102,8 +99,22 @@ Outcome run(const Implementation &f, const Input &in, const std::string &text)
     std::memset(padded, 'x', size);
     std::memcpy(padded + offset, text.data(), text.size());
     padded[offset + text.size()] = 0;
+    const byte *t = padded + offset;
     for (const std::size_t max : {static_cast<std::size_t>(static_cast<std::uint16_t>(in.b)), static_cast<std::size_t>(-1)})
-        put(static_cast<int>(f.measure(padded + offset, max)));
+        put(static_cast<int>(f.measure(t, max)));
+    // The fused forms: from `from` (within the text) to the terminator or b.
+    const int limit = std::clamp<int>(in.b, 0, 32766);
+    put(f.find_first_or_end_byte(t, from, limit, value));
+    put(f.find_first_or_end_keyed(t, from, limit, keyed));
+    put(f.find_first_or_end_table(t, from, limit, table));
+    put(f.find_first_or_end_high(t, from, limit, {}));
+    int end = 0;
+    put(f.find_last_to_end_keyed(t, limit, keyed, end));
+    put(end);
+    put(f.count_byte_to_end(t, limit, value, end));
+    put(end);
+    put(f.count_difference_to_end(t, from, limit, kStartsLessEnds, end));
+    put(end);
     ::operator delete(padded, std::align_val_t{128});
     return o;
 }

@@ -60,9 +60,7 @@ std::vector<int> read_all(const Implementation &f, const byte *s, int n)
     const sc::Table word_ends = sc::table(kWordEnds);
     std::vector<int> r;
     r.push_back(f.find_first_byte(s, 0, n, {31}));
-    r.push_back(f.find_first_keyed(s, 0, n, markers));
     r.push_back(f.find_first_table(s, 0, n, word_ends));
-    r.push_back(f.find_first_high(s, 0, n, {}));
     r.push_back(f.find_last_byte(s, 0, n, {31}));
     r.push_back(f.find_last_keyed(s, 0, n, markers));
     r.push_back(f.find_last_table(s, 0, n, word_ends));
@@ -72,7 +70,6 @@ std::vector<int> read_all(const Implementation &f, const byte *s, int n)
     r.push_back(other);
     for (int nth : {1, 2, n})
         r.push_back(f.find_nth_byte(s, 0, n, {'a'}, nth));
-    r.push_back(f.count_difference(s, 0, n, kStartsLessEnds));
     int counts[2] = {0, 0};
     r.push_back(f.find_last_unmatched_counting(s, 0, n, kEnclosing, counts));
     r.insert(r.end(), counts, counts + 2);

@@ -32,9 +32,7 @@ const Implementation kChosen = {
     .supported = [] { return true; },
     .measure = [](const byte *s, std::size_t max) { return sc::measure(s, max); },
     .find_first_byte = [](const byte *s, int f, int t, sc::OneByte b) { return sc::find_first(s, f, t, b); },
-    .find_first_keyed = [](const byte *s, int f, int t, sc::Keyed k) { return sc::find_first(s, f, t, k); },
     .find_first_table = [](const byte *s, int f, int t, sc::Table k) { return sc::find_first(s, f, t, k); },
-    .find_first_high = [](const byte *s, int f, int t, sc::HighBytes h) { return sc::find_first(s, f, t, h); },
     .find_first_or_end_byte = [](const byte *s, int f, int t, sc::OneByte b) { return sc::find_first_or_end(s, f, t, b); },
     .find_first_or_end_keyed = [](const byte *s, int f, int t, sc::Keyed k) { return sc::find_first_or_end(s, f, t, k); },
     .find_first_or_end_table = [](const byte *s, int f, int t, sc::Table k) { return sc::find_first_or_end(s, f, t, k); },
@@ -54,7 +52,6 @@ const Implementation kChosen = {
         return sc::count_two(s, f, t, b.value, o.value, n);
     },
     .find_nth_byte = [](const byte *s, int f, int t, sc::OneByte b, int n) { return sc::find_nth_byte(s, f, t, b.value, n); },
-    .count_difference = sc::count_difference,
     .count_difference_to_end = sc::count_difference_to_end,
     .remove_members = sc::remove_members,
     .replace_members = sc::replace_members,
@@ -277,10 +274,8 @@ TEST(ScanForms, SearchesAgree)
 {
     for_each_range(texts(), [](const Implementation &f, const std::string &text, int from, int to) {
         const byte *s = bytes(text);
-        for (const sc::Keyed set : kKeyedSets) {
-            ASSERT_EQ(f.find_first_keyed(s, from, to, set), bytewise.find_first_keyed(s, from, to, set)) << from << ".." << to;
+        for (const sc::Keyed set : kKeyedSets)
             ASSERT_EQ(f.find_last_keyed(s, from, to, set), bytewise.find_last_keyed(s, from, to, set)) << from << ".." << to;
-        }
         for (const sc::Table set : kTableSets) {
             ASSERT_EQ(f.find_first_table(s, from, to, set), bytewise.find_first_table(s, from, to, set)) << from << ".." << to;
             ASSERT_EQ(f.find_last_table(s, from, to, set), bytewise.find_last_table(s, from, to, set)) << from << ".." << to;
@@ -290,7 +285,6 @@ TEST(ScanForms, SearchesAgree)
             ASSERT_EQ(f.find_first_byte(s, from, to, b), bytewise.find_first_byte(s, from, to, b));
             ASSERT_EQ(f.find_last_byte(s, from, to, b), bytewise.find_last_byte(s, from, to, b));
         }
-        ASSERT_EQ(f.find_first_high(s, from, to, {}), bytewise.find_first_high(s, from, to, {}));
         // Windows of a search string of length 40 with two bytes at places
         // a and b, wholly inside [from, to).
         for (const auto &[a, b] : {std::pair{0, 39}, std::pair{39, 0}, std::pair{5, 6}, std::pair{17, 17}}) {
@@ -351,11 +345,18 @@ TEST(ScanForms, CountDifferencesAgree)
             s += unit;
         all.push_back(s);
     }
+    // Over [from, to) of each text, its terminator at `to` or beyond it.
     for_each_range(all, [&](const Implementation &f, const std::string &text, int from, int to) {
         for (const sc::CountDifference &d : kDifferences)
-            ASSERT_EQ(f.count_difference(bytes(text), from, to, d),
-                      sc::scalar::count_in(bytes(text), from, to, d.plus) - sc::scalar::count_in(bytes(text), from, to, d.minus))
-                << from << ".." << to << " of " << text.size();
+            for (const int max : {to, 32766}) {
+                std::string cut = text.substr(0, max == to ? static_cast<std::size_t>(to) : text.size());
+                const int end = std::min(static_cast<int>(cut.size()), max);
+                int got = -1;
+                ASSERT_EQ(f.count_difference_to_end(bytes(cut), from, max, d, got),
+                          sc::scalar::count_in(bytes(cut), from, end, d.plus) - sc::scalar::count_in(bytes(cut), from, end, d.minus))
+                    << from << ".." << to << " of " << text.size();
+                ASSERT_EQ(got, end);
+            }
     });
 }
 

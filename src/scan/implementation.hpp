@@ -26,9 +26,7 @@ struct Implementation {
     bool (*supported)();
     std::size_t (*measure)(const byte *s, std::size_t max);
     int (*find_first_byte)(const byte *s, int from, int to, OneByte set);
-    int (*find_first_keyed)(const byte *s, int from, int to, Keyed set);
     int (*find_first_table)(const byte *s, int from, int to, Table set);
-    int (*find_first_high)(const byte *s, int from, int to, HighBytes set);
     int (*find_first_or_end_byte)(const byte *s, int from, int max, OneByte set);
     int (*find_first_or_end_keyed)(const byte *s, int from, int max, Keyed set);
     int (*find_first_or_end_table)(const byte *s, int from, int max, Table set);
@@ -42,7 +40,6 @@ struct Implementation {
     int (*count_byte_to_end)(const byte *s, int max, OneByte value, int &length);
     int (*count_two)(const byte *s, int from, int to, OneByte value, OneByte other, int &other_count);
     int (*find_nth_byte)(const byte *s, int from, int to, OneByte value, int n);
-    int (*count_difference)(const byte *s, int from, int to, const CountDifference &d);
     int (*count_difference_to_end)(const byte *s, int from, int max, const CountDifference &d, int &end);
     int (*remove_members)(byte *s, int from, int to, Keyed set);
     void (*replace_members)(byte *s, int from, int to, Table keep, byte value);

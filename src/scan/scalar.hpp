@@ -108,17 +108,8 @@ inline std::size_t measure(const byte *s, std::size_t max)
     return i;
 }
 
-// The members of d.plus in [from, to) less those of d.minus.
-inline int count_difference(const byte *s, int from, int to, const CountDifference &d)
-{
-    int n = 0;
-    for (int i = from; i < to; ++i)
-        n += d.steps[s[i]];
-    return n;
-}
-
-// count_difference over [from, end), end being min(the terminator's index,
-// max), given in `end`.
+// The members of d.plus in [from, end) less those of d.minus, end being
+// min(the terminator's index, max), given in `end`.
 inline int count_difference_to_end(const byte *s, int from, int max, const CountDifference &d, int &end)
 {
     int n = 0, i = from;

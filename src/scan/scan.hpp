@@ -108,9 +108,7 @@ inline constexpr int kProbe = 8;
 // The index of the first byte in [from, to) that is a member of the set, or
 // `to` when there is none.
 TAGWEFT_FIND_FIRST(find_first_byte, OneByte)
-TAGWEFT_FIND_FIRST(find_first_keyed, Keyed)
 TAGWEFT_FIND_FIRST(find_first_table, Table)
-TAGWEFT_FIND_FIRST(find_first_high, HighBytes)
 // The fused searches: the index of the first byte in [from, max) that is a
 // member of the set or the terminator, or max, measuring the text as they
 // search (vector/search.hpp). s[from] must be a byte of the text or its
@@ -187,16 +185,11 @@ inline int find_nth_byte(const byte *s, int from, int to, byte value, int n)
     return TAGWEFT_SCAN(from, to, find_nth_byte, scalar::find_nth_byte, s, from, to, OneByte{value}, n);
 }
 
-// The number of members of d.plus in [from, to) less the number of members
-// of d.minus. The vector forms need the bytes that step to fit one
+// The number of members of d.plus in [from, end) less the number of
+// members of d.minus, end being min(the terminator's index, max), given in
+// `end`, measuring the text as it counts. s[from] must be a byte of the text
+// or its terminator. The vector forms need the bytes that step to fit one
 // NibbleKeyed set, and both sets to have ranges (fits_difference).
-inline int count_difference(const byte *s, int from, int to, const CountDifference &d)
-{
-    return TAGWEFT_SCAN(from, to, count_difference, scalar::count_difference, s, from, to, d);
-}
-// The fused form: over [from, end), end being min(the terminator's index,
-// max), given in `end`, measuring the text as it counts. s[from] must be a
-// byte of the text or its terminator.
 inline int count_difference_to_end(const byte *s, int from, int max, const CountDifference &d, int &end)
 {
 #if defined(TAGWEFT_VECTOR) && !defined(TAGWEFT_MEASURE_BYTEWISE)

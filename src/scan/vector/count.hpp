@@ -24,10 +24,11 @@ int signed_sum(typename V::reg v)
 
 // The matches of m in [from, to) (at least W bytes), with those of `other`
 // (a matcher, or nullptr for none) in the second count. Each matching lane
-// subtracts -1 from its byte counter. Four registers make a step, taking two
-// counters per matcher in turn, so that the subtractions do not wait on one
-// another; a counter gains at most 2 a step and the counters are added up at
-// least every 127 steps, before any can overflow.
+// subtracts -1 from its byte counter. Four registers make a step, their
+// matches added up and then into one counter per matcher (one leaves
+// registers free on 32-bit x86, which has 8); a counter gains at most 4 a
+// step and the counters are added up at least every 63 steps, before any can
+// overflow.
 template <Ops V, class M, class N>
 std::pair<int, int> count_pass(const byte *s, int from, int to, const M &m, const N &other)
 {
@@ -36,21 +37,19 @@ std::pair<int, int> count_pass(const byte *s, int from, int to, const M &m, cons
     int total = 0, other_total = 0;
     int i = from;
     while (i + 4 * W <= to) {
-        const int steps = (to - i) / (4 * W) < 127 ? (to - i) / (4 * W) : 127;
-        typename V::reg even = V::zero(), odd = V::zero(), other_even = V::zero(), other_odd = V::zero();
+        const int steps = (to - i) / (4 * W) < 63 ? (to - i) / (4 * W) : 63;
+        typename V::reg counter = V::zero(), other_counter = V::zero();
         for (int k = 0; k < steps; ++k, i += 4 * W) {
             const typename V::reg a = V::load(s + i), b = V::load(s + i + W), c = V::load(s + i + 2 * W),
                                   d = V::load(s + i + 3 * W);
-            even = V::sub(even, V::add(m.match(a), m.match(c)));
-            odd = V::sub(odd, V::add(m.match(b), m.match(d)));
-            if constexpr (kTwo) {
-                other_even = V::sub(other_even, V::add(other.match(a), other.match(c)));
-                other_odd = V::sub(other_odd, V::add(other.match(b), other.match(d)));
-            }
+            counter = V::sub(counter, V::add(V::add(m.match(a), m.match(b)), V::add(m.match(c), m.match(d))));
+            if constexpr (kTwo)
+                other_counter = V::sub(other_counter, V::add(V::add(other.match(a), other.match(b)),
+                                                             V::add(other.match(c), other.match(d))));
         }
-        total += static_cast<int>(V::sum_bytes(even) + V::sum_bytes(odd));
+        total += static_cast<int>(V::sum_bytes(counter));
         if constexpr (kTwo)
-            other_total += static_cast<int>(V::sum_bytes(other_even) + V::sum_bytes(other_odd));
+            other_total += static_cast<int>(V::sum_bytes(other_counter));
     }
     // The rest: whole registers, then the lanes of the last register not
     // counted yet.
@@ -98,9 +97,11 @@ int count_two(const byte *s, int from, int to, OneByte value, OneByte other, int
 // up to a multiple of four registers, then four a step; each block read
 // holds a byte of the text not yet passed, so no page the text does not
 // occupy is touched. While a step of four registers ends before max and
-// holds no terminator, it adds into two signed byte counters (at most 2 a
-// step each, added up every 63 steps); the registers of the last step are
-// taken one by one, their lanes from the terminator or max on left out.
+// holds no terminator, its four registers' steps are added up and then
+// into one signed byte counter (at most 4 a step, added up every 31 steps:
+// one counter leaves registers free on 32-bit x86, which has 8); the
+// registers of the last step are taken one by one, their lanes from the
+// terminator or max on left out.
 // s[from] must be a byte of the text or its terminator.
 template <Ops V, class Steps>
 int sum_to_end(const byte *s, int from, int max, const Steps &steps_of, int &end)
@@ -139,11 +140,11 @@ int sum_to_end(const byte *s, int from, int max, const Steps &steps_of, int &end
     for (rel += W; (start + rel) % kStep != 0; rel += W)
         if (one(rel))
             return total;
-    typename V::reg even = zero, odd = zero;
+    typename V::reg counter = zero;
     int steps = 0;
     auto add_up = [&] {
-        total += signed_sum<V>(even) + signed_sum<V>(odd);
-        even = odd = zero;
+        total += signed_sum<V>(counter);
+        counter = zero;
         steps = 0;
     };
     for (;; rel += kStep) {
@@ -155,9 +156,8 @@ int sum_to_end(const byte *s, int from, int max, const Steps &steps_of, int &end
         if (rel + kStep <= room) {
             const typename V::reg a = load(rel), b = load(rel + W), c = load(rel + 2 * W), d = load(rel + 3 * W);
             if (!V::any(V::eq(V::min_u8(V::min_u8(a, b), V::min_u8(c, d)), zero))) {
-                even = V::add(even, V::add(steps_of(a), steps_of(c)));
-                odd = V::add(odd, V::add(steps_of(b), steps_of(d)));
-                if (++steps == 63)
+                counter = V::add(counter, V::add(V::add(steps_of(a), steps_of(b)), V::add(steps_of(c), steps_of(d))));
+                if (++steps == 31)
                     add_up();
                 continue;
             }
@@ -242,33 +242,6 @@ struct DifferenceSteps<V> {
     }
     typename V::reg keys, steps;
 };
-
-// The members of d.plus in [from, to) less those of d.minus. Four registers
-// make a step; two signed byte counters take two each, so a counter moves
-// at most 2 a step, and they are added up at least every 63 steps, before
-// any can overflow. The count runs from the end down: a caller has just
-// found the range's end by reading it forward, and the bytes read last are
-// the ones still in the cache.
-template <Ops V>
-int count_difference(const byte *s, int from, int to, const CountDifference &d)
-{
-    constexpr int W = V::kWidth;
-    const DifferenceSteps<V> steps_of(d);
-    int total = 0;
-    int i = to;
-    while (i - 4 * W >= from) {
-        const int steps = (i - from) / (4 * W) < 63 ? (i - from) / (4 * W) : 63;
-        typename V::reg even = V::zero(), odd = V::zero();
-        for (int k = 0; k < steps; ++k, i -= 4 * W) {
-            even = V::add(even, V::add(steps_of(V::load(s + i - W)), steps_of(V::load(s + i - 3 * W))));
-            odd = V::add(odd, V::add(steps_of(V::load(s + i - 2 * W)), steps_of(V::load(s + i - 4 * W))));
-        }
-        total += signed_sum<V>(even) + signed_sum<V>(odd);
-    }
-    for (; i - W >= from; i -= W)
-        total += signed_sum<V>(steps_of(V::load(s + i - W)));
-    return total + scalar::count_difference(s, from, i, d);
-}
 
 // count_difference over [from, end), end being min(the index of the text's
 // terminator, max), given in `end`.
