@@ -4,6 +4,7 @@
 // input's layout is input.hpp's: the text is the range's text, a and b
 // give the range, c a byte value and a count, d picks the sets.
 #include <algorithm>
+#include <cstdio>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -126,8 +127,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const Input in = parse(data, size);
     const std::string text = in.text.substr(0, static_cast<std::size_t>(in.seen()));
     const Outcome want = run(sc::scalar_implementation, in, text);
-    for (const Implementation *f : sc::implementations())
-        if (f->supported())
-            FUZZ_CHECK(run(*f, in, text) == want);
+    for (const Implementation *f : sc::implementations()) {
+        if (!f->supported())
+            continue;
+        const Outcome got = run(*f, in, text);
+        // Which result differs, before the check stops the run.
+        for (std::size_t k = 0; k < got.results.size() && k < want.results.size(); ++k)
+            if (got.results[k] != want.results[k])
+                std::fprintf(stderr, "%s: result %zu is %d, byte by byte %d\n", f->name, k, got.results[k],
+                             want.results[k]);
+        FUZZ_CHECK(got == want);
+    }
     return 0;
 }

@@ -21,10 +21,13 @@ inline int find_first(const byte *s, int from, int to, Set set)
     return from;
 }
 
-// The first byte in [from, max) that is a member or the terminator, or max.
+// The first byte in [from, max) that is a member or the terminator, or max
+// (also when from is beyond max).
 template <class Set>
 inline int find_first_or_end(const byte *s, int from, int max, Set set)
 {
+    if (from >= max)
+        return max;
     while (from < max && s[from] != 0 && !set.contains(s[from]))
         ++from;
     return from;
