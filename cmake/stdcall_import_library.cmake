@@ -7,6 +7,7 @@
 # maps back to the plain names the DLL exports. Each decoration is read from
 # the library's objects, where the function is defined under its decorated
 # name; a capitalised name has the decoration of its mixed-case function.
+# Every name, the mixed-case ones included, has its own numbered line.
 #
 # Expects: DEF_FILE, NM, DLLTOOL, OBJECTS (separated by |),
 # WORK_DIR, DLL_NAME, IMPORT_LIBRARY.
@@ -40,9 +41,6 @@ foreach(line IN LISTS lines)
         continue()
     endif()
     string(APPEND exports "    ${name}@${size_${function}} ${number}\n")
-    if(NOT function STREQUAL name)
-        string(APPEND exports "    ${function}@${size_${function}}\n")
-    endif()
 endforeach()
 if(missing)
     message(FATAL_ERROR "no __stdcall definition found for: ${missing}")

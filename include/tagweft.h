@@ -29,7 +29,19 @@
  *    8 MARKERTOTAL       17 MARKERFINDSTART   26 WHEREUNBALANCED
  *    9 VALIDATEJUMP      18 MARKERFINDEND
  *
- * LibMain, the initialisation entry, has no number.
+ * The mixed-case names and LibMain are the same functions under numbers of
+ * their own, which never change either:
+ *
+ *   27 AnyMarker         36 InsideMarker      45 RemoveMarkers
+ *   28 CInstrExtAsc      37 IsWordDelimiter   46 ReplaceSpaces
+ *   29 ConvertMarkers    38 LibMain           47 ValidateBitMap
+ *   30 FindMatchingBrace 39 MarkerBalance     48 ValidateFont
+ *   31 FindNextMarker    40 MarkerCount       49 ValidateIndent
+ *   32 FindPrevInstr     41 MarkerFindEnd     50 ValidateJump
+ *   33 GetFileTS         42 MarkerFindStart   51 ValidatePopUp
+ *   34 GetMarkers        43 MarkerTotal       52 WhereUnBalanced
+ *   35 GetParseStatus    44 MarkerType
+ * (end of the export numbers)
  *
  * Conventions shared by every function:
  *   - Every integer is 16-bit signed. Every function returns one.
@@ -108,9 +120,9 @@ extern "C" {
  *  No loader of today calls it: on Windows the loader calls the DLL's own
  *  entry point (DllMain, which the C runtime the DLL is linked with
  *  provides), and on other systems the loader calls no named entry. It
- *  stays exported, without a number, for hosts written for loaders that
- *  called it once after loading the library; such a host may call it, as
- *  any host may at any time, and it changes nothing.
+ *  stays exported for hosts written for loaders that
+ *  called it once after loading the library (export number 38); such a
+ *  host may call it, as any host may at any time, and it changes nothing.
  *  @return 1 */
 TAGWEFT_API int16_t TAGWEFT_CALL LibMain(uint16_t hModule, uint16_t wDataSeg, uint16_t cbHeapSize,
                                          const char *lpszCmdLine);
