@@ -51,7 +51,7 @@ find_tool(CHMOD chmod)
 find_tool(DPKG_DEB dpkg-deb)
 find_tool(NROFF nroff)
 find_tool(COL col)
-find_tool(LLVM_DLLTOOL llvm-dlltool llvm-dlltool-14)
+find_tool(LLVM_DLLTOOL llvm-dlltool llvm-dlltool-14 PATHS /usr/lib/llvm-14/bin)
 
 file(REMOVE_RECURSE ${OUTPUT_DIR})
 file(MAKE_DIRECTORY ${OUTPUT_DIR})

@@ -172,8 +172,8 @@ if(PLATFORM MATCHES "^windows-(.*)$")
     # are not here): the host declares the system functions it needs, which
     # a small import library of KERNEL32.dll provides.
     find_program(CLANG clang REQUIRED)
-    find_program(LLD_LINK NAMES lld-link lld-link-14 REQUIRED)
-    find_program(LLVM_DLLTOOL NAMES llvm-dlltool llvm-dlltool-14 REQUIRED)
+    find_program(LLD_LINK NAMES lld-link lld-link-14 PATHS /usr/lib/llvm-14/bin REQUIRED)
+    find_program(LLVM_DLLTOOL NAMES llvm-dlltool llvm-dlltool-14 PATHS /usr/lib/llvm-14/bin REQUIRED)
     file(READ ${SOURCE_DIR}/tests/package/kernel32.def kernel32)
     if(NOT width STREQUAL "x86")
         string(REGEX REPLACE "@[0-9]+" "" kernel32 "${kernel32}")
