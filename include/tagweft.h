@@ -53,6 +53,18 @@
  *   - Every string passed in must be NUL-terminated: the text `strng` of
  *     every function (for GetFileTS, the path), `SelText` of the validators
  *     and `strng2` of FindPrevInstr. Nothing is read past a terminator.
+ *   - Every text argument, read or rewritten, is a pointer to unsigned char:
+ *     the text `strng`, `SelText`, `strng2` and GetFileTS's path. The
+ *     library compares bytes by their values 0 to 255 (the markers, and
+ *     128 to 255, which are letters of the host's code page); plain char is
+ *     signed on some platforms and unsigned on others, and unsigned char is
+ *     the one type whose values are those bytes everywhere. A host that
+ *     writes a text as a literal declares it as an array, which takes a
+ *     string literal without a cast in C and C++:
+ *         const unsigned char text[] = "a \001link\037";
+ *     and casts a char pointer it already holds: (const unsigned char *)s.
+ *     The one string the library writes for the host to read as characters,
+ *     GetFileTS's stamp, is a char buffer.
  *   - Texts are read as unsigned bytes. Only ConvertMarkers, RemoveMarkers and
  *     ReplaceSpaces write into a text, and never at or past its terminator;
  *     GetFileTS writes into the caller's stamp buffer.
@@ -395,10 +407,10 @@ TAGWEFT_API int16_t TAGWEFT_CALL WhereUnBalanced(const unsigned char *strng, int
  *  the bytes at positions 5 to 9:
  *      const unsigned char text[] = "say hello now";
  *      int16_t start = 7, end = 9;
- *      int16_t result = ValidateJump(text, "ll", &start, &end);
+ *      int16_t result = ValidateJump(text, (const unsigned char *)"ll", &start, &end);
  *      // result == TAGWEFT_OK, start == 4, end == 10
  */
-TAGWEFT_API int16_t TAGWEFT_CALL ValidateJump(const unsigned char *strng, const char *SelText, int16_t *start,
+TAGWEFT_API int16_t TAGWEFT_CALL ValidateJump(const unsigned char *strng, const unsigned char *SelText, int16_t *start,
                                               int16_t *end);
 
 /** As ValidateJump, for a pop-up link: same barriers, results and values.
@@ -406,10 +418,10 @@ TAGWEFT_API int16_t TAGWEFT_CALL ValidateJump(const unsigned char *strng, const 
  *  the word, positions 10 to 13:
  *      const unsigned char text[] = "a pop-up word";
  *      int16_t start = 11, end = 11;
- *      int16_t result = ValidatePopUp(text, "o", &start, &end);
+ *      int16_t result = ValidatePopUp(text, (const unsigned char *)"o", &start, &end);
  *      // result == TAGWEFT_OK, start == 9, end == 14
  */
-TAGWEFT_API int16_t TAGWEFT_CALL ValidatePopUp(const unsigned char *strng, const char *SelText, int16_t *start,
+TAGWEFT_API int16_t TAGWEFT_CALL ValidatePopUp(const unsigned char *strng, const unsigned char *SelText, int16_t *start,
                                                int16_t *end);
 
 /** ValidateBitMap: a bitmap reference, widened to a whole word in which
@@ -430,10 +442,10 @@ TAGWEFT_API int16_t TAGWEFT_CALL ValidatePopUp(const unsigned char *strng, const
  *  name "logo.bmp", positions 5 to 12:
  *      const unsigned char text[] = "see logo.bmp here";
  *      int16_t start = 7, end = 9;
- *      int16_t result = ValidateBitMap(text, "go", &start, &end);
+ *      int16_t result = ValidateBitMap(text, (const unsigned char *)"go", &start, &end);
  *      // result == TAGWEFT_OK, start == 4, end == 13
  */
-TAGWEFT_API int16_t TAGWEFT_CALL ValidateBitMap(const unsigned char *strng, const char *SelText, int16_t *start,
+TAGWEFT_API int16_t TAGWEFT_CALL ValidateBitMap(const unsigned char *strng, const unsigned char *SelText, int16_t *start,
                                                 int16_t *end);
 
 /** ValidateFont: a font change, widened to whole words.
@@ -454,10 +466,10 @@ TAGWEFT_API int16_t TAGWEFT_CALL ValidateBitMap(const unsigned char *strng, cons
  *  marker; *start and *end are left 0-based:
  *      const unsigned char text[] = "a \003red\034 word";
  *      int16_t start = 4, end = 7;
- *      int16_t result = ValidateFont(text, "red", &start, &end);
+ *      int16_t result = ValidateFont(text, (const unsigned char *)"red", &start, &end);
  *      // result == TAGWEFT_REFUSED_FONT, start == 3, end == 6
  */
-TAGWEFT_API int16_t TAGWEFT_CALL ValidateFont(const unsigned char *strng, const char *SelText, int16_t *start,
+TAGWEFT_API int16_t TAGWEFT_CALL ValidateFont(const unsigned char *strng, const unsigned char *SelText, int16_t *start,
                                               int16_t *end);
 
 /** ValidateIndent: an indented passage, widened to whole lines: from just
@@ -479,10 +491,10 @@ TAGWEFT_API int16_t TAGWEFT_CALL ValidateFont(const unsigned char *strng, const 
  *  positions 11 to 18; *end names its carriage return:
  *      const unsigned char text[] = "line one\r\nline two\r\nend";
  *      int16_t start = 16, end = 19;
- *      int16_t result = ValidateIndent(text, "two", &start, &end);
+ *      int16_t result = ValidateIndent(text, (const unsigned char *)"two", &start, &end);
  *      // result == TAGWEFT_OK, start == 10, end == 19
  */
-TAGWEFT_API int16_t TAGWEFT_CALL ValidateIndent(const unsigned char *strng, const char *SelText, int16_t *start,
+TAGWEFT_API int16_t TAGWEFT_CALL ValidateIndent(const unsigned char *strng, const unsigned char *SelText, int16_t *start,
                                                 int16_t *end);
 
 /* ------------------------------------------------------------------------ */
@@ -588,7 +600,7 @@ TAGWEFT_API int16_t TAGWEFT_CALL CInstrExtAsc(int16_t position, const unsigned c
  *          empty path, on Windows a path of MAX_PATH bytes or more) or the
  *          time lies before 1970 or beyond 4294967295 and so cannot be told
  *          in this form. */
-TAGWEFT_API int16_t TAGWEFT_CALL GetFileTS(const char *strng, char *timestamp);
+TAGWEFT_API int16_t TAGWEFT_CALL GetFileTS(const unsigned char *strng, char *timestamp);
 
 /* ------------------------------------------------------------------------ */
 /* The capitalised export names: the same functions as above.              */
@@ -604,15 +616,15 @@ TAGWEFT_API int16_t TAGWEFT_CALL CONVERTMARKERS(unsigned char *strng, int16_t Wh
                                                 int16_t EndMarker);
 TAGWEFT_API int16_t TAGWEFT_CALL MARKERCOUNT(const unsigned char *strng, int16_t end, int16_t MarkChar);
 TAGWEFT_API int16_t TAGWEFT_CALL MARKERTOTAL(const unsigned char *strng, int16_t MarkChar);
-TAGWEFT_API int16_t TAGWEFT_CALL VALIDATEJUMP(const unsigned char *strng, const char *SelText, int16_t *start,
+TAGWEFT_API int16_t TAGWEFT_CALL VALIDATEJUMP(const unsigned char *strng, const unsigned char *SelText, int16_t *start,
                                               int16_t *end);
-TAGWEFT_API int16_t TAGWEFT_CALL VALIDATEPOPUP(const unsigned char *strng, const char *SelText, int16_t *start,
+TAGWEFT_API int16_t TAGWEFT_CALL VALIDATEPOPUP(const unsigned char *strng, const unsigned char *SelText, int16_t *start,
                                                int16_t *end);
-TAGWEFT_API int16_t TAGWEFT_CALL VALIDATEBITMAP(const unsigned char *strng, const char *SelText, int16_t *start,
+TAGWEFT_API int16_t TAGWEFT_CALL VALIDATEBITMAP(const unsigned char *strng, const unsigned char *SelText, int16_t *start,
                                                 int16_t *end);
-TAGWEFT_API int16_t TAGWEFT_CALL VALIDATEFONT(const unsigned char *strng, const char *SelText, int16_t *start,
+TAGWEFT_API int16_t TAGWEFT_CALL VALIDATEFONT(const unsigned char *strng, const unsigned char *SelText, int16_t *start,
                                               int16_t *end);
-TAGWEFT_API int16_t TAGWEFT_CALL VALIDATEINDENT(const unsigned char *strng, const char *SelText, int16_t *start,
+TAGWEFT_API int16_t TAGWEFT_CALL VALIDATEINDENT(const unsigned char *strng, const unsigned char *SelText, int16_t *start,
                                                 int16_t *end);
 TAGWEFT_API int16_t TAGWEFT_CALL ANYMARKER(const unsigned char *strng, int16_t start, int16_t end);
 TAGWEFT_API int16_t TAGWEFT_CALL ISWORDDELIMITER(const unsigned char *strng);
@@ -622,7 +634,7 @@ TAGWEFT_API int16_t TAGWEFT_CALL MARKERFINDEND(const unsigned char *strng, int16
 TAGWEFT_API int16_t TAGWEFT_CALL FINDNEXTMARKER(const unsigned char *strng, int16_t *position, int16_t marker);
 TAGWEFT_API int16_t TAGWEFT_CALL INSIDEMARKER(const unsigned char *strng, int16_t start);
 TAGWEFT_API int16_t TAGWEFT_CALL REPLACESPACES(unsigned char *strng);
-TAGWEFT_API int16_t TAGWEFT_CALL GETFILETS(const char *strng, char *timestamp);
+TAGWEFT_API int16_t TAGWEFT_CALL GETFILETS(const unsigned char *strng, char *timestamp);
 TAGWEFT_API int16_t TAGWEFT_CALL CINSTREXTASC(int16_t position, const unsigned char *strng);
 TAGWEFT_API int16_t TAGWEFT_CALL FINDMATCHINGBRACE(const unsigned char *strng, int16_t start);
 TAGWEFT_API int16_t TAGWEFT_CALL GETPARSESTATUS(const unsigned char *strng, int16_t start, int16_t *offset);

@@ -28,7 +28,7 @@ static_assert(skips_only_spaces(bitmap.leading_space_skip));
 
 } // namespace
 
-extern "C" int16_t TAGWEFT_CALL ValidateBitMap(const unsigned char *strng, const char *SelText, int16_t *start,
+extern "C" int16_t TAGWEFT_CALL ValidateBitMap(const unsigned char *strng, const unsigned char *SelText, int16_t *start,
                                                int16_t *end)
 {
     return validate(bitmap, strng, SelText, start, end);

@@ -27,7 +27,7 @@ static_assert(skips_only_spaces(font.leading_space_skip));
 
 } // namespace
 
-extern "C" int16_t TAGWEFT_CALL ValidateFont(const unsigned char *strng, const char *SelText, int16_t *start,
+extern "C" int16_t TAGWEFT_CALL ValidateFont(const unsigned char *strng, const unsigned char *SelText, int16_t *start,
                                              int16_t *end)
 {
     return validate(font, strng, SelText, start, end);

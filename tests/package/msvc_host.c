@@ -60,16 +60,16 @@ static void expect(int ok, const char *what)
         EXPECT(MARKERCOUNT_(linked, 11, TAGWEFT_END) == 1);                                                    \
         EXPECT(MARKERTOTAL_(linked, TAGWEFT_JUMP) == 1);                                                       \
         a = 7, b = 9;                                                                                          \
-        EXPECT(VALIDATEJUMP_((const unsigned char *)"say hello now", "ll", &a, &b) == 0 && a == 4 && b == 10); \
+        EXPECT(VALIDATEJUMP_((const unsigned char *)"say hello now", (const unsigned char *)"ll", &a, &b) == 0 && a == 4 && b == 10); \
         a = 5, b = 7;                                                                                          \
-        EXPECT(VALIDATEPOPUP_(linked, "in", &a, &b) == TAGWEFT_REFUSED_JUMP);                                  \
+        EXPECT(VALIDATEPOPUP_(linked, (const unsigned char *)"in", &a, &b) == TAGWEFT_REFUSED_JUMP);                                  \
         a = 7, b = 9;                                                                                          \
-        EXPECT(VALIDATEBITMAP_((const unsigned char *)"see logo.bmp here", "go", &a, &b) == 0 && b == 13);     \
+        EXPECT(VALIDATEBITMAP_((const unsigned char *)"see logo.bmp here", (const unsigned char *)"go", &a, &b) == 0 && b == 13);     \
         a = 4, b = 7;                                                                                          \
-        EXPECT(VALIDATEFONT_((const unsigned char *)"a \003red\034 word", "red", &a, &b) ==                    \
+        EXPECT(VALIDATEFONT_((const unsigned char *)"a \003red\034 word", (const unsigned char *)"red", &a, &b) ==                    \
                TAGWEFT_REFUSED_FONT);                                                                          \
         a = 16, b = 19;                                                                                        \
-        EXPECT(VALIDATEINDENT_((const unsigned char *)"line one\r\nline two\r\nend", "two", &a, &b) == 0 &&    \
+        EXPECT(VALIDATEINDENT_((const unsigned char *)"line one\r\nline two\r\nend", (const unsigned char *)"two", &a, &b) == 0 &&    \
                a == 10);                                                                                       \
         EXPECT(ANYMARKER_(linked, 1, 11) == 2);                                                                \
         EXPECT(ISWORDDELIMITER_((const unsigned char *)" ") == 1);                                             \
@@ -83,7 +83,7 @@ static void expect(int ok, const char *what)
         EXPECT(INSIDEMARKER_(linked, 5) == TAGWEFT_JUMP);                                                      \
         EXPECT(REPLACESPACES_(spaced) == 0 && spaced[1] == '_');                                               \
         EXPECT(GetModuleFileNameA(0, path, sizeof path) > 0);                                                  \
-        EXPECT(GETFILETS_(path, stamp) == 0 && stamp[0] >= '1' && stamp[0] <= '9');                            \
+        EXPECT(GETFILETS_((const unsigned char *)path, stamp) == 0 && stamp[0] >= '1' && stamp[0] <= '9');                            \
         EXPECT(CINSTREXTASC_(1, (const unsigned char *)"ab\351") == 3);                                        \
         EXPECT(FINDMATCHINGBRACE_(rich, 2) == 6);                                                              \
         EXPECT(GETPARSESTATUS_(rich, 1, &offset) == 2);                                                        \
