@@ -48,9 +48,15 @@ endif()
 
 set(def ${WORK_DIR}/tagweft-decorated.def)
 file(WRITE ${def} "LIBRARY ${DLL_NAME}\nEXPORTS\n${exports}")
+# dlltool names the library's members and symbols after the path it is
+# given for the library: a bare name, in the working folder, keeps the
+# build's path out of the import library (and the programs linked with it).
+get_filename_component(library_name ${IMPORT_LIBRARY} NAME)
 execute_process(COMMAND ${DLLTOOL} --kill-at --input-def ${def} --dllname ${DLL_NAME}
-        --output-lib ${IMPORT_LIBRARY}
+        --output-lib ${library_name}
+    WORKING_DIRECTORY ${WORK_DIR}
     RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
     message(FATAL_ERROR "${DLLTOOL} failed to make ${IMPORT_LIBRARY}")
 endif()
+file(RENAME ${WORK_DIR}/${library_name} ${IMPORT_LIBRARY})
