@@ -254,7 +254,9 @@ static int bind_exports(HMODULE dll, int by_number, struct tagweft_exports *e)
 {
     int missing = 0;
     int number;
-    FARPROC f = GetProcAddress(dll, "LibMain");
+    /* LibMain's number, which the export table fixes like every other. */
+    const int libmain_number = 38;
+    FARPROC f = by_number ? GetProcAddress(dll, MAKEINTRESOURCEA(libmain_number)) : GetProcAddress(dll, "LibMain");
     if (f == NULL)
         ++missing;
     memcpy((char *)e + offsetof(struct tagweft_exports, LibMain), &f, sizeof f);

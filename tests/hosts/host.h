@@ -44,8 +44,8 @@ struct tagweft_exports {
 int check_every_export(const struct tagweft_exports *e, const char *how);
 
 /* Loads tagweft.dll as a host does, binds each numbered export by its number
- * or by its capitalised name (LibMain, which has no number, by its name),
- * and checks every export; returns the number of failures. */
+ * or by its capitalised name (LibMain by its number 38 or its name), and
+ * checks every export; returns the number of failures. */
 int check_loaded_dll(int by_number);
 
 #endif
