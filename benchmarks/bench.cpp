@@ -117,14 +117,14 @@ using Call = std::function<void(Case &)>;
 
 int16_t sink;
 
-using Validator = int16_t(TAGWEFT_CALL *)(const unsigned char *, const char *, int16_t *, int16_t *);
+using Validator = int16_t(TAGWEFT_CALL *)(const unsigned char *, const unsigned char *, int16_t *, int16_t *);
 
 // A caret with nothing selected.
 template <Validator validate>
 void validate_at_caret(Case &c)
 {
     int16_t s = c.caret, e = c.caret;
-    sink = validate(c.text(), "", &s, &e);
+    sink = validate(c.text(), reinterpret_cast<const unsigned char *>(""), &s, &e);
 }
 
 struct Export {
@@ -200,7 +200,7 @@ const std::vector<Export> &exports()
         {"GetFileTS",
          [](Case &) {
              char stamp[11];
-             sink = GetFileTS(".", stamp);
+             sink = GetFileTS(reinterpret_cast<const unsigned char *>("."), stamp);
          },
          0, true},
         {"CInstrExtAsc", [](Case &c) { sink = CInstrExtAsc(1, c.text()); }, 4},

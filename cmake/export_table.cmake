@@ -8,6 +8,9 @@ function(tagweft_read_export_table def_file out_var)
         string(REGEX MATCH "^[ \t]*([A-Za-z0-9_]+)([ \t]*=[ \t]*([A-Za-z0-9_]+))?" _ "${line}")
         list(APPEND names ${CMAKE_MATCH_1} ${CMAKE_MATCH_3})
     endforeach()
+    # A mixed-case name stands both after its capitalised name's '=' and on
+    # its own numbered line.
+    list(REMOVE_DUPLICATES names)
     set(${out_var} ${names} PARENT_SCOPE)
 endfunction()
 

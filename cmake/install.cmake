@@ -50,7 +50,13 @@ configure_file(${PROJECT_SOURCE_DIR}/cmake/tagweft.pc.in ${PROJECT_BINARY_DIR}/t
 install(FILES ${PROJECT_BINARY_DIR}/tagweft.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
 # Windows: the module-definition file beside the import library, for hosts
-# whose toolchain makes its own import library from it.
-if(WIN32)
+# whose toolchain makes its own import library from it (lib /def:). On
+# 32-bit Windows that is the file with each name's __stdcall decoration,
+# written when the DLL is linked: the names a caller's objects use
+# (_MARKERTYPE@8), which the import library maps to the plain exports.
+if(WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 4)
+    install(FILES ${PROJECT_BINARY_DIR}/src/tagweft-decorated.def DESTINATION ${CMAKE_INSTALL_LIBDIR}
+        RENAME tagweft.def)
+elseif(WIN32)
     install(FILES ${PROJECT_SOURCE_DIR}/src/frame/tagweft.def DESTINATION ${CMAKE_INSTALL_LIBDIR})
 endif()

@@ -7,6 +7,7 @@
 # maps back to the plain names the DLL exports. Each decoration is read from
 # the library's objects, where the function is defined under its decorated
 # name; a capitalised name has the decoration of its mixed-case function.
+# Every name, the mixed-case ones included, has its own numbered line.
 #
 # Expects: DEF_FILE, NM, DLLTOOL, OBJECTS (separated by |),
 # WORK_DIR, DLL_NAME, IMPORT_LIBRARY.
@@ -40,9 +41,6 @@ foreach(line IN LISTS lines)
         continue()
     endif()
     string(APPEND exports "    ${name}@${size_${function}} ${number}\n")
-    if(NOT function STREQUAL name)
-        string(APPEND exports "    ${function}@${size_${function}}\n")
-    endif()
 endforeach()
 if(missing)
     message(FATAL_ERROR "no __stdcall definition found for: ${missing}")
@@ -50,9 +48,15 @@ endif()
 
 set(def ${WORK_DIR}/tagweft-decorated.def)
 file(WRITE ${def} "LIBRARY ${DLL_NAME}\nEXPORTS\n${exports}")
+# dlltool names the library's members and symbols after the path it is
+# given for the library: a bare name, in the working folder, keeps the
+# build's path out of the import library (and the programs linked with it).
+get_filename_component(library_name ${IMPORT_LIBRARY} NAME)
 execute_process(COMMAND ${DLLTOOL} --kill-at --input-def ${def} --dllname ${DLL_NAME}
-        --output-lib ${IMPORT_LIBRARY}
+        --output-lib ${library_name}
+    WORKING_DIRECTORY ${WORK_DIR}
     RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
     message(FATAL_ERROR "${DLLTOOL} failed to make ${IMPORT_LIBRARY}")
 endif()
+file(RENAME ${WORK_DIR}/${library_name} ${IMPORT_LIBRARY})

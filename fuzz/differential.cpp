@@ -126,7 +126,7 @@ void jump_and_popup(const Input &in)
 {
     const CString t = in.text_string(), sel = in.second_string();
     int16_t js = in.a, je = in.b, ps = in.a, pe = in.b;
-    FUZZ_CHECK(ValidateJump(t.data(), sel.chars(), &js, &je) == ValidatePopUp(t.data(), sel.chars(), &ps, &pe));
+    FUZZ_CHECK(ValidateJump(t.data(), sel.data(), &js, &je) == ValidatePopUp(t.data(), sel.data(), &ps, &pe));
     FUZZ_CHECK(js == ps && je == pe);
 }
 

@@ -46,14 +46,14 @@ void check_rewrite(const CString &after, const Input &in)
     FUZZ_CHECK(after.data()[after.size()] == 0);
 }
 
-using Validator = int16_t(TAGWEFT_CALL *)(const unsigned char *, const char *, int16_t *, int16_t *);
+using Validator = int16_t(TAGWEFT_CALL *)(const unsigned char *, const unsigned char *, int16_t *, int16_t *);
 
 void validate(const Input &in, Validator fn, std::initializer_list<int> codes)
 {
     const ReadOnly t(in);
     const CString sel = in.second_string();
     int16_t start = in.a, end = in.b;
-    const int16_t result = fn(t.s(), sel.chars(), &start, &end);
+    const int16_t result = fn(t.s(), sel.data(), &start, &end);
     FUZZ_CHECK(sel.bytes() == in.second);
     FUZZ_CHECK(result == 0 || std::find(codes.begin(), codes.end(), result) != codes.end());
     // -10 exactly when the start, brought into 1..length + 1, is the terminator.
@@ -199,7 +199,7 @@ const Call kCalls[] = {
         const Block block(11, in.placement, Slot::Stamp);
         char *stamp = reinterpret_cast<char *>(block.data());
         std::memset(stamp, '#', 11);
-        const int16_t r = GetFileTS(path.chars(), stamp);
+        const int16_t r = GetFileTS(path.data(), stamp);
         if (r == 0) {
             const std::size_t digits = std::strspn(stamp, "0123456789");
             FUZZ_CHECK(digits >= 1 && digits <= 10 && stamp[digits] == '\0');

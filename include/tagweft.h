@@ -29,7 +29,19 @@
  *    8 MARKERTOTAL       17 MARKERFINDSTART   26 WHEREUNBALANCED
  *    9 VALIDATEJUMP      18 MARKERFINDEND
  *
- * LibMain, the initialisation entry, has no number.
+ * The mixed-case names and LibMain are the same functions under numbers of
+ * their own, which never change either:
+ *
+ *   27 AnyMarker         36 InsideMarker      45 RemoveMarkers
+ *   28 CInstrExtAsc      37 IsWordDelimiter   46 ReplaceSpaces
+ *   29 ConvertMarkers    38 LibMain           47 ValidateBitMap
+ *   30 FindMatchingBrace 39 MarkerBalance     48 ValidateFont
+ *   31 FindNextMarker    40 MarkerCount       49 ValidateIndent
+ *   32 FindPrevInstr     41 MarkerFindEnd     50 ValidateJump
+ *   33 GetFileTS         42 MarkerFindStart   51 ValidatePopUp
+ *   34 GetMarkers        43 MarkerTotal       52 WhereUnBalanced
+ *   35 GetParseStatus    44 MarkerType
+ * (end of the export numbers)
  *
  * Conventions shared by every function:
  *   - Every integer is 16-bit signed. Every function returns one.
@@ -52,6 +64,18 @@
  *     change no result and are never written. The library calls no C
  *     runtime function on a string (GetFileTS passes its path to the
  *     system).
+ *   - Every text argument, read or rewritten, is a pointer to unsigned char:
+ *     the text `strng`, `SelText`, `strng2` and GetFileTS's path. The
+ *     library compares bytes by their values 0 to 255 (the markers, and
+ *     128 to 255, which are letters of the host's code page); plain char is
+ *     signed on some platforms and unsigned on others, and unsigned char is
+ *     the one type whose values are those bytes everywhere. A host that
+ *     writes a text as a literal declares it as an array, which takes a
+ *     string literal without a cast in C and C++:
+ *         const unsigned char text[] = "a \001link\037";
+ *     and casts a char pointer it already holds: (const unsigned char *)s.
+ *     The one string the library writes for the host to read as characters,
+ *     GetFileTS's stamp, is a char buffer.
  *   - Texts are read as unsigned bytes. Only ConvertMarkers, RemoveMarkers and
  *     ReplaceSpaces write into a text, and never at or past its terminator;
  *     GetFileTS writes into the caller's stamp buffer.
@@ -73,6 +97,8 @@
 
 #include <stdint.h>
 
+/* The library's version. The build checks these against the version it
+ * is built as. */
 #define TAGWEFT_VERSION_MAJOR 1
 #define TAGWEFT_VERSION_MINOR 0
 #define TAGWEFT_VERSION_PATCH 0
@@ -107,6 +133,56 @@
 #  define TAGWEFT_CALL
 #endif
 
+/* ------------------------------------------------------------------------ */
+/* Names for the numbers a host passes or compares                          */
+/* ------------------------------------------------------------------------ */
+
+/* The markers: start markers 1 to 7, end markers 28, 29 and 31. A marker
+ * kind (MarkerType, InsideMarker, MarkerFindEnd's mode) is a start marker's
+ * code with the bitmap variants folded into TAGWEFT_BITMAP;
+ * TAGWEFT_NO_CONSTRUCT is the kind "none". */
+#define TAGWEFT_NO_CONSTRUCT  0
+#define TAGWEFT_JUMP          1  /* link, first kind */
+#define TAGWEFT_POPUP         2  /* link, second kind */
+#define TAGWEFT_FONT          3  /* font change */
+#define TAGWEFT_BITMAP        4  /* bitmap reference, variant 1 */
+#define TAGWEFT_BITMAP_2      5  /* bitmap reference, variant 2 */
+#define TAGWEFT_BITMAP_3      6  /* bitmap reference, variant 3 */
+#define TAGWEFT_INDENT        7  /* indented passage */
+#define TAGWEFT_FONT_END      28 /* closes TAGWEFT_FONT */
+#define TAGWEFT_INDENT_END    29 /* closes TAGWEFT_INDENT */
+#define TAGWEFT_END           31 /* closes links and bitmap references */
+
+/* FindNextMarker's `marker`: any of the ten markers. */
+#define TAGWEFT_ANY_MARKER    (-1)
+
+/* MarkerFindStart's *mode: any start marker, or the starts that an end
+ * marker closes (TAGWEFT_END, TAGWEFT_FONT_END, TAGWEFT_INDENT_END), or one
+ * start marker's own code. */
+#define TAGWEFT_FIND_ANY_START 0
+
+/* Results. 0 is success (or "nothing found", as each function says). The
+ * validators refuse with minus the start marker in their way
+ * (-TAGWEFT_JUMP ... -TAGWEFT_INDENT, named below), or with a code for the
+ * selected text or the position. Codes are not unique across the library:
+ * -1 and -2 mean what the returning function says. */
+#define TAGWEFT_OK                   0
+#define TAGWEFT_FAILED             (-1)  /* e.g. MarkerBalance: no balance */
+#define TAGWEFT_REFUSED_JUMP       (-1)  /* -TAGWEFT_JUMP in the way */
+#define TAGWEFT_REFUSED_POPUP      (-2)  /* -TAGWEFT_POPUP in the way */
+#define TAGWEFT_REFUSED_FONT       (-3)
+#define TAGWEFT_REFUSED_BITMAP     (-4)
+#define TAGWEFT_REFUSED_BITMAP_2   (-5)
+#define TAGWEFT_REFUSED_BITMAP_3   (-6)
+#define TAGWEFT_REFUSED_INDENT     (-7)
+#define TAGWEFT_SELECTION_LINE_BREAK (-8) /* SelText holds a line break */
+#define TAGWEFT_SELECTION_MARKER   (-9)  /* SelText holds a marker */
+#define TAGWEFT_NOT_APPLICABLE     (-10) /* at the terminator; no start found;
+                                            a line break inside a link */
+
+/* The size of GetFileTS's stamp buffer: ten digits and the terminator. */
+#define TAGWEFT_STAMP_SIZE 11
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -119,9 +195,9 @@ extern "C" {
  *  No loader of today calls it: on Windows the loader calls the DLL's own
  *  entry point (DllMain, which the C runtime the DLL is linked with
  *  provides), and on other systems the loader calls no named entry. It
- *  stays exported, without a number, for hosts written for loaders that
- *  called it once after loading the library; such a host may call it, as
- *  any host may at any time, and it changes nothing.
+ *  stays exported for hosts written for loaders that
+ *  called it once after loading the library (export number 38); such a
+ *  host may call it, as any host may at any time, and it changes nothing.
  *  @return 1 */
 TAGWEFT_API int16_t TAGWEFT_CALL LibMain(uint16_t hModule, uint16_t wDataSeg, uint16_t cbHeapSize,
                                          const char *lpszCmdLine);
@@ -337,12 +413,26 @@ TAGWEFT_API int16_t TAGWEFT_CALL WhereUnBalanced(const unsigned char *strng, int
  *                      punctuation (unless after 4, 5, 6), tab, carriage
  *                      return, 11, 12, space, 28, 29: E on the byte
  *    end scan passes   31 and the start markers 3 to 7
- *  @return 0, -10, -1, -2, -9 or -8. */
-TAGWEFT_API int16_t TAGWEFT_CALL ValidateJump(const unsigned char *strng, const char *SelText, int16_t *start,
+ *  @return 0, -10, -1, -2, -9 or -8.
+ *  Example: "ll" of "say hello now" (positions 7 and 8) widens to "hello",
+ *  the bytes at positions 5 to 9:
+ *      const unsigned char text[] = "say hello now";
+ *      int16_t start = 7, end = 9;
+ *      int16_t result = ValidateJump(text, (const unsigned char *)"ll", &start, &end);
+ *      // result == TAGWEFT_OK, start == 4, end == 10
+ */
+TAGWEFT_API int16_t TAGWEFT_CALL ValidateJump(const unsigned char *strng, const unsigned char *SelText, int16_t *start,
                                               int16_t *end);
 
-/** As ValidateJump, for a pop-up link: same barriers, results and values. */
-TAGWEFT_API int16_t TAGWEFT_CALL ValidatePopUp(const unsigned char *strng, const char *SelText, int16_t *start,
+/** As ValidateJump, for a pop-up link: same barriers, results and values.
+ *  Example: a caret in "word" (the byte at position 11 selected) widens to
+ *  the word, positions 10 to 13:
+ *      const unsigned char text[] = "a pop-up word";
+ *      int16_t start = 11, end = 11;
+ *      int16_t result = ValidatePopUp(text, (const unsigned char *)"o", &start, &end);
+ *      // result == TAGWEFT_OK, start == 9, end == 14
+ */
+TAGWEFT_API int16_t TAGWEFT_CALL ValidatePopUp(const unsigned char *strng, const unsigned char *SelText, int16_t *start,
                                                int16_t *end);
 
 /** ValidateBitMap: a bitmap reference, widened to a whole word in which
@@ -358,8 +448,15 @@ TAGWEFT_API int16_t TAGWEFT_CALL ValidatePopUp(const unsigned char *strng, const
  *                      tab, carriage return, 11, 12, space, 28, 29: E on
  *                      the byte
  *    end scan passes   punctuation, 31, 1, 2, 3, 7
- *  @return 0, -10, -4, -5, -6, -9 or -8. */
-TAGWEFT_API int16_t TAGWEFT_CALL ValidateBitMap(const unsigned char *strng, const char *SelText, int16_t *start,
+ *  @return 0, -10, -4, -5, -6, -9 or -8.
+ *  Example: "go" of "see logo.bmp here" widens over the dot to the file
+ *  name "logo.bmp", positions 5 to 12:
+ *      const unsigned char text[] = "see logo.bmp here";
+ *      int16_t start = 7, end = 9;
+ *      int16_t result = ValidateBitMap(text, (const unsigned char *)"go", &start, &end);
+ *      // result == TAGWEFT_OK, start == 4, end == 13
+ */
+TAGWEFT_API int16_t TAGWEFT_CALL ValidateBitMap(const unsigned char *strng, const unsigned char *SelText, int16_t *start,
                                                 int16_t *end);
 
 /** ValidateFont: a font change, widened to whole words.
@@ -375,8 +472,15 @@ TAGWEFT_API int16_t TAGWEFT_CALL ValidateBitMap(const unsigned char *strng, cons
  *                      punctuation, tab, carriage return, 11, 12, space, 29:
  *                      E on the byte
  *    end scan passes   1, 2, 4, 5, 6, 7, 28, 31
- *  @return 0, -10, -3 or -9. */
-TAGWEFT_API int16_t TAGWEFT_CALL ValidateFont(const unsigned char *strng, const char *SelText, int16_t *start,
+ *  @return 0, -10, -3 or -9.
+ *  Example: a selection inside a font change is refused by its start
+ *  marker; *start and *end are left 0-based:
+ *      const unsigned char text[] = "a \003red\034 word";
+ *      int16_t start = 4, end = 7;
+ *      int16_t result = ValidateFont(text, (const unsigned char *)"red", &start, &end);
+ *      // result == TAGWEFT_REFUSED_FONT, start == 3, end == 6
+ */
+TAGWEFT_API int16_t TAGWEFT_CALL ValidateFont(const unsigned char *strng, const unsigned char *SelText, int16_t *start,
                                               int16_t *end);
 
 /** ValidateIndent: an indented passage, widened to whole lines: from just
@@ -393,8 +497,15 @@ TAGWEFT_API int16_t TAGWEFT_CALL ValidateFont(const unsigned char *strng, const 
  *    end scan passes   everything else, 1 to 4, 28, 29, 31 included
  *    Done              a 5 or 6 at an index from S (0 when S is -1) to
  *                      E - 1 gives -5 or -6; 7 is not looked for here
- *  @return 0, -10, -5, -6, -7 or -9. */
-TAGWEFT_API int16_t TAGWEFT_CALL ValidateIndent(const unsigned char *strng, const char *SelText, int16_t *start,
+ *  @return 0, -10, -5, -6, -7 or -9.
+ *  Example: "two" on the second line widens to that line, "line two",
+ *  positions 11 to 18; *end names its carriage return:
+ *      const unsigned char text[] = "line one\r\nline two\r\nend";
+ *      int16_t start = 16, end = 19;
+ *      int16_t result = ValidateIndent(text, (const unsigned char *)"two", &start, &end);
+ *      // result == TAGWEFT_OK, start == 10, end == 19
+ */
+TAGWEFT_API int16_t TAGWEFT_CALL ValidateIndent(const unsigned char *strng, const unsigned char *SelText, int16_t *start,
                                                 int16_t *end);
 
 /* ------------------------------------------------------------------------ */
@@ -501,7 +612,7 @@ TAGWEFT_API int16_t TAGWEFT_CALL CInstrExtAsc(int16_t position, const unsigned c
  *          time lies before 1970 or beyond 4294967295 and so cannot be told
  *          in this form. The WebAssembly build has no file system and
  *          always returns -1, with `timestamp` untouched. */
-TAGWEFT_API int16_t TAGWEFT_CALL GetFileTS(const char *strng, char *timestamp);
+TAGWEFT_API int16_t TAGWEFT_CALL GetFileTS(const unsigned char *strng, char *timestamp);
 
 /* ------------------------------------------------------------------------ */
 /* The capitalised export names: the same functions as above.              */
@@ -517,15 +628,15 @@ TAGWEFT_API int16_t TAGWEFT_CALL CONVERTMARKERS(unsigned char *strng, int16_t Wh
                                                 int16_t EndMarker);
 TAGWEFT_API int16_t TAGWEFT_CALL MARKERCOUNT(const unsigned char *strng, int16_t end, int16_t MarkChar);
 TAGWEFT_API int16_t TAGWEFT_CALL MARKERTOTAL(const unsigned char *strng, int16_t MarkChar);
-TAGWEFT_API int16_t TAGWEFT_CALL VALIDATEJUMP(const unsigned char *strng, const char *SelText, int16_t *start,
+TAGWEFT_API int16_t TAGWEFT_CALL VALIDATEJUMP(const unsigned char *strng, const unsigned char *SelText, int16_t *start,
                                               int16_t *end);
-TAGWEFT_API int16_t TAGWEFT_CALL VALIDATEPOPUP(const unsigned char *strng, const char *SelText, int16_t *start,
+TAGWEFT_API int16_t TAGWEFT_CALL VALIDATEPOPUP(const unsigned char *strng, const unsigned char *SelText, int16_t *start,
                                                int16_t *end);
-TAGWEFT_API int16_t TAGWEFT_CALL VALIDATEBITMAP(const unsigned char *strng, const char *SelText, int16_t *start,
+TAGWEFT_API int16_t TAGWEFT_CALL VALIDATEBITMAP(const unsigned char *strng, const unsigned char *SelText, int16_t *start,
                                                 int16_t *end);
-TAGWEFT_API int16_t TAGWEFT_CALL VALIDATEFONT(const unsigned char *strng, const char *SelText, int16_t *start,
+TAGWEFT_API int16_t TAGWEFT_CALL VALIDATEFONT(const unsigned char *strng, const unsigned char *SelText, int16_t *start,
                                               int16_t *end);
-TAGWEFT_API int16_t TAGWEFT_CALL VALIDATEINDENT(const unsigned char *strng, const char *SelText, int16_t *start,
+TAGWEFT_API int16_t TAGWEFT_CALL VALIDATEINDENT(const unsigned char *strng, const unsigned char *SelText, int16_t *start,
                                                 int16_t *end);
 TAGWEFT_API int16_t TAGWEFT_CALL ANYMARKER(const unsigned char *strng, int16_t start, int16_t end);
 TAGWEFT_API int16_t TAGWEFT_CALL ISWORDDELIMITER(const unsigned char *strng);
@@ -535,7 +646,7 @@ TAGWEFT_API int16_t TAGWEFT_CALL MARKERFINDEND(const unsigned char *strng, int16
 TAGWEFT_API int16_t TAGWEFT_CALL FINDNEXTMARKER(const unsigned char *strng, int16_t *position, int16_t marker);
 TAGWEFT_API int16_t TAGWEFT_CALL INSIDEMARKER(const unsigned char *strng, int16_t start);
 TAGWEFT_API int16_t TAGWEFT_CALL REPLACESPACES(unsigned char *strng);
-TAGWEFT_API int16_t TAGWEFT_CALL GETFILETS(const char *strng, char *timestamp);
+TAGWEFT_API int16_t TAGWEFT_CALL GETFILETS(const unsigned char *strng, char *timestamp);
 TAGWEFT_API int16_t TAGWEFT_CALL CINSTREXTASC(int16_t position, const unsigned char *strng);
 TAGWEFT_API int16_t TAGWEFT_CALL FINDMATCHINGBRACE(const unsigned char *strng, int16_t start);
 TAGWEFT_API int16_t TAGWEFT_CALL GETPARSESTATUS(const unsigned char *strng, int16_t start, int16_t *offset);

@@ -73,7 +73,7 @@ std::vector<int16_t> values_for(const Text &t)
 
 const int16_t kCodes[] = {-1, 0, 1, 3, 4, 5, 7, 28, 29, 31, 287};
 
-using Validator = int16_t(TAGWEFT_CALL *)(const unsigned char *, const char *, int16_t *, int16_t *);
+using Validator = int16_t(TAGWEFT_CALL *)(const unsigned char *, const unsigned char *, int16_t *, int16_t *);
 const Validator kValidators[] = {ValidateJump, ValidatePopUp, ValidateBitMap, ValidateFont, ValidateIndent};
 
 // Every export on every text of `in`, the outputs in order.
@@ -84,7 +84,7 @@ Transcript run_every_export(Inputs &in)
     out.push_back(WEP(0));
 
     std::memset(in.stamp, '#', sizeof in.stamp);
-    out.push_back(GetFileTS(in.path.c_str(), in.stamp));
+    out.push_back(GetFileTS(reinterpret_cast<const unsigned char *>(in.path.c_str()), in.stamp));
     out.push_back(static_cast<int>(strnlen(in.stamp, sizeof in.stamp)));
     out.push_back(std::atoi(in.stamp));
 
@@ -129,7 +129,7 @@ Transcript run_every_export(Inputs &in)
                 for (Validator v : kValidators)
                     for (const Text &sel : in.selected) {
                         int16_t start = a, end = b;
-                        out.push_back(v(s, sel.chars(), &start, &end));
+                        out.push_back(v(s, sel.data(), &start, &end));
                         out.push_back(start);
                         out.push_back(end);
                     }

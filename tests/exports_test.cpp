@@ -77,20 +77,20 @@ std::map<std::string, DefEntry> read_def_file()
     return entries;
 }
 
-// Number -> name for every "N NAME" pair in the header's comment table of
-// export numbers, which runs from the line that introduces it to the line
-// about LibMain.
+// Number -> name for every "N Name" pair in the header's comment tables of
+// export numbers, which run from the line that introduces them to the line
+// that ends them.
 std::map<int, std::string> read_header_numbers()
 {
     std::ifstream in(TAGWEFT_HEADER_FILE);
     std::map<int, std::string> numbers;
-    const std::regex pair(R"((\d+) ([A-Z]+)\b)");
+    const std::regex pair(R"((\d+) ([A-Za-z]+)\b)");
     bool inside = false;
     std::string line;
     while (std::getline(in, line)) {
         if (line.find("Export numbers") != std::string::npos)
             inside = true;
-        else if (inside && line.find("LibMain") != std::string::npos)
+        else if (inside && line.find("end of the export numbers") != std::string::npos)
             break;
         else if (inside)
             for (std::sregex_iterator it(line.begin(), line.end(), pair), end; it != end; ++it)
@@ -109,28 +109,31 @@ protected:
 
 } // namespace
 
-TEST(ExportTable, NumbersRunFromOneToTwentySix)
+// Every name has a number of its own, from 1 to 52 without a gap: the
+// capitalised names at 1 to 26 as the header declares them, and the
+// mixed-case names and LibMain, each on a line of its own, after them.
+TEST(ExportTable, EveryNameHasItsOwnNumber)
 {
     const auto def = read_def_file();
-    ASSERT_EQ(def.size(), 26u);
+    ASSERT_EQ(def.size(), 2 * std::size(kHeaderTable));
     std::map<int, std::string> by_number;
     for (const auto &[name, entry] : def)
         EXPECT_TRUE(by_number.emplace(entry.number, name).second) << "number used twice: " << entry.number;
     EXPECT_EQ(by_number.begin()->first, 1);
-    EXPECT_EQ(by_number.rbegin()->first, 26);
+    EXPECT_EQ(by_number.rbegin()->first, static_cast<int>(def.size()));
     EXPECT_EQ(by_number[1], "WEP");
-}
-
-TEST(ExportTable, HeaderAgreesWithDefFile)
-{
-    const auto def = read_def_file();
-    ASSERT_EQ(def.size(), std::size(kHeaderTable));
+    EXPECT_EQ(by_number[38], "LibMain");
     for (const Export &e : kHeaderTable) {
         SCOPED_TRACE(e.name);
-        const auto it = def.find(e.name);
-        ASSERT_NE(it, def.end());
-        EXPECT_EQ(it->second.number, e.number);
-        EXPECT_EQ(it->second.function, e.function);
+        const auto capitalised = def.find(e.name);
+        ASSERT_NE(capitalised, def.end());
+        EXPECT_EQ(capitalised->second.number, e.number);
+        EXPECT_EQ(capitalised->second.function, e.function);
+        if (e.number == 1)
+            continue; // WEP has one name only
+        const auto mixed = def.find(e.function);
+        ASSERT_NE(mixed, def.end());
+        EXPECT_GT(mixed->second.number, 26);
     }
 }
 
@@ -172,9 +175,9 @@ TEST_F(SharedObject, EveryExportResolvesUnderBothNames)
 // Only Windows binds exports by number.
 TEST_F(SharedObject, EveryNumberResolvesToItsExport)
 {
-    for (const Export &e : kHeaderTable) {
-        SCOPED_TRACE(e.name);
-        EXPECT_EQ(library_.symbol(e.number), symbol(e.name));
+    for (const auto &[name, entry] : read_def_file()) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(library_.symbol(entry.number), symbol(name));
     }
 }
 #endif

@@ -225,7 +225,7 @@ struct Export {
 
 void PrintTo(const Export &e, std::ostream *os) { *os << e.name; }
 
-using Validator = int16_t(TAGWEFT_CALL *)(const unsigned char *, const char *, int16_t *, int16_t *);
+using Validator = int16_t(TAGWEFT_CALL *)(const unsigned char *, const unsigned char *, int16_t *, int16_t *);
 
 void exercise_validator(Subject &t, Validator fn)
 {
@@ -236,7 +236,7 @@ void exercise_validator(Subject &t, Validator fn)
     for (int16_t start : t.values)
         for (int16_t end : t.values) {
             int16_t s = start, e = end;
-            t.record(fn(t.s(), reinterpret_cast<const char *>(x.data()), &s, &e));
+            t.record(fn(t.s(), x.data(), &s, &e));
             t.record(s);
             t.record(e);
         }
@@ -246,7 +246,7 @@ void exercise_validator(Subject &t, Validator fn)
     for (const GuardedBuffer &sel : t.others)
         for (const auto &[start, end] : bounds) {
             int16_t s = start, e = end;
-            t.record(fn(t.s(), reinterpret_cast<const char *>(sel.data()), &s, &e));
+            t.record(fn(t.s(), sel.data(), &s, &e));
             t.record(s);
             t.record(e);
         }
@@ -382,7 +382,7 @@ const Export kExports[] = {
              tried.push_back(reinterpret_cast<const char *>(p.data()));
          for (const char *path : tried) {
              GuardedBuffer stamp = GuardedBuffer::output_against_trailing_guard(11);
-             const int16_t result = GetFileTS(path, stamp.chars());
+             const int16_t result = GetFileTS(reinterpret_cast<const unsigned char *>(path), stamp.chars());
              const unsigned char *d = stamp.data();
              if (result == 0) {
                  std::size_t i = 0;

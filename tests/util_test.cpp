@@ -405,12 +405,12 @@ TEST_P(FileStamp, WritesTheModificationTime)
         if (!set_mtime(path, c.seconds))
             GTEST_SKIP() << "the file system keeps no modification time " << c.seconds;
         std::memset(buffer_, kSentinel, sizeof buffer_);
-        ASSERT_EQ(GetFileTS(path.c_str(), buffer_), 0);
+        ASSERT_EQ(GetFileTS(reinterpret_cast<const unsigned char *>(path.c_str()), buffer_), 0);
         EXPECT_STREQ(buffer_, c.stamp);
         EXPECT_TRUE(buffer_untouched_from(11)) << "more than 11 bytes written";
         // An unchanged file gives the same text again.
         char again[kBufferSize];
-        ASSERT_EQ(GetFileTS(path.c_str(), again), 0);
+        ASSERT_EQ(GetFileTS(reinterpret_cast<const unsigned char *>(path.c_str()), again), 0);
         EXPECT_STREQ(again, buffer_);
     }
 }
@@ -426,7 +426,7 @@ TEST_P(FileRefused, LeavesTheBufferUntouched)
 {
     if (!set_mtime(file_, GetParam()))
         GTEST_SKIP() << "the file system keeps no modification time " << GetParam();
-    EXPECT_EQ(GetFileTS(file_.c_str(), buffer_), -1);
+    EXPECT_EQ(GetFileTS(reinterpret_cast<const unsigned char *>(file_.c_str()), buffer_), -1);
     EXPECT_TRUE(buffer_untouched_from(0));
 }
 
@@ -443,7 +443,7 @@ TEST_F(FileTS, FailureLeavesTheBufferUntouched)
     };
     for (const std::string &path : paths) {
         SCOPED_TRACE(path);
-        EXPECT_EQ(GetFileTS(path.c_str(), buffer_), -1);
+        EXPECT_EQ(GetFileTS(reinterpret_cast<const unsigned char *>(path.c_str()), buffer_), -1);
         EXPECT_TRUE(buffer_untouched_from(0));
     }
 }

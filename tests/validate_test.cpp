@@ -22,7 +22,7 @@ using tagweft::test::Text;
 
 namespace {
 
-using Validator = int16_t(TAGWEFT_CALL *)(const unsigned char *, const char *, int16_t *, int16_t *);
+using Validator = int16_t(TAGWEFT_CALL *)(const unsigned char *, const unsigned char *, int16_t *, int16_t *);
 
 struct Entry {
     const char *name;
@@ -52,7 +52,7 @@ std::ostream &operator<<(std::ostream &os, const Outcome &o)
 
 Outcome call(Validator fn, const Text &text, const Text &sel, int16_t start, int16_t end)
 {
-    const int16_t result = fn(text.data(), sel.chars(), &start, &end);
+    const int16_t result = fn(text.data(), sel.data(), &start, &end);
     return {result, start, end};
 }
 

@@ -68,10 +68,10 @@ bool modification_time(const char *path, long long &seconds)
 }
 } // namespace
 
-extern "C" int16_t TAGWEFT_CALL GetFileTS(const char *strng, char *timestamp)
+extern "C" int16_t TAGWEFT_CALL GetFileTS(const unsigned char *strng, char *timestamp)
 {
     long long mtime = 0;
-    if (!modification_time(strng, mtime))
+    if (!modification_time(reinterpret_cast<const char *>(strng), mtime))
         return -1;
 
     // A time before 1970 or past the 32-bit range cannot be told in this

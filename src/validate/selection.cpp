@@ -189,7 +189,7 @@ private:
 
 } // namespace
 
-std::int16_t validate(const Routine &routine, const unsigned char *strng, const char *SelText, std::int16_t *start,
+std::int16_t validate(const Routine &routine, const unsigned char *strng, const unsigned char *SelText, std::int16_t *start,
                       std::int16_t *end)
 {
     // A call outside the accepted ranges is taken as the nearest accepted

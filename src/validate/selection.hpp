@@ -189,7 +189,7 @@ consteval bool searches_fit_tables(const Routine &r)
 
 // Runs `routine` on the caller's arguments: the shared body of every
 // validator export, with its contract as the public header states it.
-std::int16_t validate(const Routine &routine, const unsigned char *strng, const char *SelText, std::int16_t *start,
+std::int16_t validate(const Routine &routine, const unsigned char *strng, const unsigned char *SelText, std::int16_t *start,
                       std::int16_t *end);
 
 } // namespace tagweft::selection

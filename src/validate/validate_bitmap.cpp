@@ -29,7 +29,7 @@ static_assert(searches_fit_tables(bitmap));
 
 } // namespace
 
-extern "C" int16_t TAGWEFT_CALL ValidateBitMap(const unsigned char *strng, const char *SelText, int16_t *start,
+extern "C" int16_t TAGWEFT_CALL ValidateBitMap(const unsigned char *strng, const unsigned char *SelText, int16_t *start,
                                                int16_t *end)
 {
     return validate(bitmap, strng, SelText, start, end);

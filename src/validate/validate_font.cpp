@@ -28,7 +28,7 @@ static_assert(searches_fit_tables(font));
 
 } // namespace
 
-extern "C" int16_t TAGWEFT_CALL ValidateFont(const unsigned char *strng, const char *SelText, int16_t *start,
+extern "C" int16_t TAGWEFT_CALL ValidateFont(const unsigned char *strng, const unsigned char *SelText, int16_t *start,
                                              int16_t *end)
 {
     return validate(font, strng, SelText, start, end);

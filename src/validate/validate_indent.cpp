@@ -31,7 +31,7 @@ static_assert(scans_cover_widened_check(indent));
 
 } // namespace
 
-extern "C" int16_t TAGWEFT_CALL ValidateIndent(const unsigned char *strng, const char *SelText, int16_t *start,
+extern "C" int16_t TAGWEFT_CALL ValidateIndent(const unsigned char *strng, const unsigned char *SelText, int16_t *start,
                                                int16_t *end)
 {
     return validate(indent, strng, SelText, start, end);

@@ -37,14 +37,14 @@ static_assert(searches_fit_tables(popup));
 
 } // namespace
 
-extern "C" int16_t TAGWEFT_CALL ValidateJump(const unsigned char *strng, const char *SelText, int16_t *start,
+extern "C" int16_t TAGWEFT_CALL ValidateJump(const unsigned char *strng, const unsigned char *SelText, int16_t *start,
                                              int16_t *end)
 {
     return validate(jump, strng, SelText, start, end);
 }
 TAGWEFT_EXPORT_ALIAS(ValidateJump, VALIDATEJUMP)
 
-extern "C" int16_t TAGWEFT_CALL ValidatePopUp(const unsigned char *strng, const char *SelText, int16_t *start,
+extern "C" int16_t TAGWEFT_CALL ValidatePopUp(const unsigned char *strng, const unsigned char *SelText, int16_t *start,
                                               int16_t *end)
 {
     return validate(popup, strng, SelText, start, end);

@@ -154,21 +154,22 @@ static void check_round(const struct tagweft_exports *e, const char *how, const 
     /* "ell" selected in "hello world" widens to the whole word; for an
      * indent to the whole line. */
     {
-        int16_t(WINAPI *const validators[])(const unsigned char *, const char *, int16_t *, int16_t *) = {
+        static const unsigned char ell[] = "ell", link_start[] = "\1";
+        int16_t(WINAPI *const validators[])(const unsigned char *, const unsigned char *, int16_t *, int16_t *) = {
             e->VALIDATEJUMP, e->VALIDATEPOPUP, e->VALIDATEBITMAP, e->VALIDATEFONT, e->VALIDATEINDENT};
         const int16_t widened_end[] = {6, 6, 6, 6, 12};
         size_t i;
         for (i = 0; i < sizeof validators / sizeof validators[0]; ++i) {
             a = 2;
             b = 5;
-            EXPECT(validators[i](words, "ell", &a, &b) == 0 && a == 0 && b == widened_end[i]);
+            EXPECT(validators[i](words, ell, &a, &b) == 0 && a == 0 && b == widened_end[i]);
             a = 2;
             b = 5;
-            SHIFT(validators[i], 0, ARG(words), ARG("ell"), ARG(&a), ARG(&b));
+            SHIFT(validators[i], 0, ARG(words), ARG(ell), ARG(&a), ARG(&b));
         }
         a = 2;
         b = 5;
-        EXPECT(e->VALIDATEJUMP(text, "\1", &a, &b) < 0);
+        EXPECT(e->VALIDATEJUMP(text, link_start, &a, &b) < 0);
     }
 
     memcpy(buffer, text, sizeof text);
@@ -198,12 +199,13 @@ static void check_round(const struct tagweft_exports *e, const char *how, const 
 
     /* The host's own program file has a time; a missing file has none and
      * leaves the buffer alone. */
+    static const unsigned char missing[] = "no such file here.txt";
     memset(stamp, '#', sizeof stamp);
-    EXPECT(e->GETFILETS(own_path, stamp) == 0 && stamp[0] >= '1' && stamp[0] <= '9' && strlen(stamp) <= 10);
+    EXPECT(e->GETFILETS((const unsigned char *)own_path, stamp) == 0 && stamp[0] >= '1' && stamp[0] <= '9' && strlen(stamp) <= 10);
     SHIFT(e->GETFILETS, 0, ARG(own_path), ARG(stamp));
     memset(stamp, '#', sizeof stamp);
-    EXPECT(e->GETFILETS("no such file here.txt", stamp) == -1 && stamp[0] == '#' && stamp[15] == '#');
-    SHIFT(e->GETFILETS, -1, ARG("no such file here.txt"), ARG(stamp));
+    EXPECT(e->GETFILETS(missing, stamp) == -1 && stamp[0] == '#' && stamp[15] == '#');
+    SHIFT(e->GETFILETS, -1, ARG(missing), ARG(stamp));
 }
 
 int check_every_export(const struct tagweft_exports *e, const char *how)
@@ -252,7 +254,9 @@ static int bind_exports(HMODULE dll, int by_number, struct tagweft_exports *e)
 {
     int missing = 0;
     int number;
-    FARPROC f = GetProcAddress(dll, "LibMain");
+    /* LibMain's number, which the export table fixes like every other. */
+    const int libmain_number = 38;
+    FARPROC f = by_number ? GetProcAddress(dll, MAKEINTRESOURCEA(libmain_number)) : GetProcAddress(dll, "LibMain");
     if (f == NULL)
         ++missing;
     memcpy((char *)e + offsetof(struct tagweft_exports, LibMain), &f, sizeof f);

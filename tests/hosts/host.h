@@ -18,11 +18,11 @@ struct tagweft_exports {
     int16_t(WINAPI *CONVERTMARKERS)(unsigned char *, int16_t, int16_t, int16_t);
     int16_t(WINAPI *MARKERCOUNT)(const unsigned char *, int16_t, int16_t);
     int16_t(WINAPI *MARKERTOTAL)(const unsigned char *, int16_t);
-    int16_t(WINAPI *VALIDATEJUMP)(const unsigned char *, const char *, int16_t *, int16_t *);
-    int16_t(WINAPI *VALIDATEPOPUP)(const unsigned char *, const char *, int16_t *, int16_t *);
-    int16_t(WINAPI *VALIDATEBITMAP)(const unsigned char *, const char *, int16_t *, int16_t *);
-    int16_t(WINAPI *VALIDATEFONT)(const unsigned char *, const char *, int16_t *, int16_t *);
-    int16_t(WINAPI *VALIDATEINDENT)(const unsigned char *, const char *, int16_t *, int16_t *);
+    int16_t(WINAPI *VALIDATEJUMP)(const unsigned char *, const unsigned char *, int16_t *, int16_t *);
+    int16_t(WINAPI *VALIDATEPOPUP)(const unsigned char *, const unsigned char *, int16_t *, int16_t *);
+    int16_t(WINAPI *VALIDATEBITMAP)(const unsigned char *, const unsigned char *, int16_t *, int16_t *);
+    int16_t(WINAPI *VALIDATEFONT)(const unsigned char *, const unsigned char *, int16_t *, int16_t *);
+    int16_t(WINAPI *VALIDATEINDENT)(const unsigned char *, const unsigned char *, int16_t *, int16_t *);
     int16_t(WINAPI *ANYMARKER)(const unsigned char *, int16_t, int16_t);
     int16_t(WINAPI *ISWORDDELIMITER)(const unsigned char *);
     int16_t(WINAPI *REMOVEMARKERS)(unsigned char *);
@@ -31,7 +31,7 @@ struct tagweft_exports {
     int16_t(WINAPI *FINDNEXTMARKER)(const unsigned char *, int16_t *, int16_t);
     int16_t(WINAPI *INSIDEMARKER)(const unsigned char *, int16_t);
     int16_t(WINAPI *REPLACESPACES)(unsigned char *);
-    int16_t(WINAPI *GETFILETS)(const char *, char *);
+    int16_t(WINAPI *GETFILETS)(const unsigned char *, char *);
     int16_t(WINAPI *CINSTREXTASC)(int16_t, const unsigned char *);
     int16_t(WINAPI *FINDMATCHINGBRACE)(const unsigned char *, int16_t);
     int16_t(WINAPI *GETPARSESTATUS)(const unsigned char *, int16_t, int16_t *);
@@ -44,8 +44,8 @@ struct tagweft_exports {
 int check_every_export(const struct tagweft_exports *e, const char *how);
 
 /* Loads tagweft.dll as a host does, binds each numbered export by its number
- * or by its capitalised name (LibMain, which has no number, by its name),
- * and checks every export; returns the number of failures. */
+ * or by its capitalised name (LibMain by its number 38 or its name), and
+ * checks every export; returns the number of failures. */
 int check_loaded_dll(int by_number);
 
 #endif

@@ -19,7 +19,7 @@ namespace tagweft_tool {
 
 namespace {
 
-using Validator = std::int16_t(TAGWEFT_CALL *)(const unsigned char *, const char *, std::int16_t *, std::int16_t *);
+using Validator = std::int16_t(TAGWEFT_CALL *)(const unsigned char *, const unsigned char *, std::int16_t *, std::int16_t *);
 
 struct Kind {
     std::string_view name;
@@ -124,7 +124,7 @@ int widen(const Invocation &inv)
     std::string selected = topic.slice(start, end);
     std::int16_t left_start = start;
     std::int16_t left_end = end;
-    std::int16_t result = kind.validate(topic.text(), selected.c_str(), &left_start, &left_end);
+    std::int16_t result = kind.validate(topic.text(), reinterpret_cast<const unsigned char *>(selected.c_str()), &left_start, &left_end);
     std::string raw = "; the library returned " + std::to_string(result) + " and left start " +
                       std::to_string(left_start) + ", end " + std::to_string(left_end);
 
