@@ -635,9 +635,10 @@ void print_summary(const Times &ns, const Times &scalar)
                 std::printf(" %10s", "-");
                 continue;
             }
-            const bool out = held && !(r <= tiny_bound(size)); // false where there is no bound
-            outside += out && !std::isnan(tiny_bound(size));
-            std::printf(" %9.2f%s", r, out && !std::isnan(tiny_bound(size)) ? "!" : held ? " " : "*");
+            const double b = tiny_bound(size);
+            const bool out = held && !std::isnan(b) && !(r <= b);
+            outside += out;
+            std::printf(" %9.2f%s", r, out ? "!" : held ? " " : "*");
         }
         std::printf("\n");
     }

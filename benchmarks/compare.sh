@@ -50,14 +50,12 @@ for ((round = 0; round < rounds; ++round)); do
                 >"${labels[$i]}.$round.scalar.times")
     done
 done
+# The least time of every benchmark over the files given.
 least() { awk '!($1 in t) || $2 < t[$1] { t[$1] = $2 } END { for (k in t) print k, t[k] }' "$@" | sort; }
 for i in 0 1 2; do
     label=${labels[$i]}
-    least "$out/$label".[0-9]*.scalar.times >"$out/$label.scalar.times"
-    for f in "$out/$label".[0-9]*.times; do
-        case $f in *.scalar.times) ;; *) echo "$f" ;; esac
-    done | xargs awk '!($1 in t) || $2 < t[$1] { t[$1] = $2 } END { for (k in t) print k, t[k] }' | sort \
-        >"$out/$label.times"
+    least "$out/$label".*[0-9].times >"$out/$label.times"
+    least "$out/$label".*[0-9].scalar.times >"$out/$label.scalar.times"
     (cd "$out" && ${programs[$i]} --report="$label.times" --report-scalar="$label.scalar.times" >"$label.txt")
 done
 
