@@ -85,7 +85,7 @@ function row(name, held,    l, a, b, ra, rb, e) {
     if (ra != "" && (!(e in top64) || ra > top64[e])) { top64[e] = ra; at64[e] = part[2] }
     if (rb != "" && (!(e in top86) || rb > top86[e])) { top86[e] = rb; at86[e] = part[2] }
     if (!(e in seen)) { seen[e] = 1; order[++exports] = e }
-    if (part[2] == "typical") { typical[e] = name }
+    if (part[2] == "typical" || (part[2] == "tiny0" && !(e in typical))) { typical[e] = name }
 }
 function library(name) {
     return name !~ /\/small$/ && name !~ /^(strlen|fused-)/ && name !~ /^GetFileTS/
@@ -96,10 +96,14 @@ END {
     for (i = 1; i <= n; i++) if (library(names[i])) row(names[i], 1)
     print ""
     print "Not held to the bounds: the yardsticks and the reference kernels (the benchmark'\''s own"
-    print "code) and GetFileTS (the file system):"
+    print "code) and GetFileTS (the file system). strlen/<input> is the yardstick: glibc'\''s strlen on"
+    print "Linux, the reference kernels'\'' vector strlen on Windows, where the C runtime'\''s (msvcrt)"
+    print "goes byte by byte under wine; strlen-runtime is the C runtime'\''s, strlen-vector the"
+    print "reference kernels'\''."
     for (i = 1; i <= n; i++)
         if (names[i] !~ /\/small$/ && !library(names[i])) row(names[i], 0)
     print ""
+    print "Each export on typical text (WEP: beside the empty text), and its highest ratios:"
     printf "%-20s %12s %12s %12s  %-22s %-22s\n", "export", "Linux typ.", "x64 typ.", "x86 typ.",
         "x64÷Lin highest", "x86÷Lin highest"
     for (i = 1; i <= exports; i++) {
