@@ -669,6 +669,25 @@ bool read_times_file(const std::string &name, Times &times)
     return true;
 }
 
+// Whether the reference kernels give what their byte-by-byte forms give on
+// every input, so that no figure beside the exports comes from a kernel
+// that stops early.
+bool references_agree()
+{
+    const in::References &r = in::references();
+    for (const Input &input : inputs())
+        for (const std::size_t size : {kSize, kSmallSize}) {
+            Case c(input, size);
+            const unsigned char *t = c.text();
+            if (r.strlen(t) != in::bytewise::strlen(t) || r.count_markers(t) != in::bytewise::count_markers(t) ||
+                r.find_set(t) != in::bytewise::find_set(t) || r.find_high(t) != in::bytewise::find_high(t)) {
+                std::fprintf(stderr, "tagweft_bench: a reference kernel is wrong on %s\n", input.name);
+                return false;
+            }
+        }
+    return true;
+}
+
 void usage()
 {
     std::printf("usage: tagweft_bench [--filter=REGEX] [--repetitions=N] [--min-time=SECONDS] [--times=FILE]\n"
@@ -735,6 +754,8 @@ int main(int argc, char **argv)
         return 0;
     }
 
+    if (!references_agree())
+        return 1;
     std::vector<in::Benchmark> all;
     for (const Input &input : inputs()) {
         const std::string suffix = std::string("/") + input.name;
