@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# The benchmark on Linux x86-64 and on both Windows widths (under wine, which
+# runs their code natively) on this machine, and a table of their times side
+# by side: each Windows time over the Linux one, marked '!' beyond 1.3 for the
+# 64-bit DLL and 1.6 for the 32-bit one. Builds the Release presets it needs
+# (bench, bench-windows-x64, bench-windows-x86) in build/.
+#
+# It runs in rounds (--rounds=N, 3 unless told): in each, every platform's
+# benchmark once with the implementation the library chooses and once with
+# TAGWEFT_SCAN=scalar, one repetition each, the platforms in a turn that
+# starts one further on every round. Each time is the least over the rounds,
+# so that a spell in which other work slows the machine falls on different
+# platforms in each. Other arguments go to every run (say --min-time=0.002
+# --rounds=1 for a quick look). Each platform's own summary, from the same
+# times, goes to build/compare/<platform>.txt.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+rounds=3
+args=()
+for a in "$@"; do
+    case $a in
+        --rounds=*) rounds=${a#--rounds=} ;;
+        *) args+=("$a") ;;
+    esac
+done
+
+presets=(bench bench-windows-x64 bench-windows-x86)
+labels=(linux x64 x86)
+for preset in "${presets[@]}"; do
+    cmake --preset "$preset" >/dev/null
+    cmake --build --preset "$preset" >/dev/null
+done
+
+# Run from the output folder, so that the Windows programs read and write
+# their files there by relative names; wine's own messages go to stderr.
+out=build/compare
+mkdir -p "$out"
+rm -f "$out"/*.times
+programs=(../bench/benchmarks/tagweft_bench
+    "../bench-windows-x64/run-under-wine ../bench-windows-x64/bin/tagweft_bench.exe"
+    "../bench-windows-x86/run-under-wine ../bench-windows-x86/bin/tagweft_bench.exe")
+for ((round = 0; round < rounds; ++round)); do
+    for turn in 0 1 2; do
+        i=$(((round + turn) % 3))
+        echo "=== round $((round + 1)) of $rounds: ${presets[$i]}" >&2
+        (cd "$out" &&
+            ${programs[$i]} --times-only --repetitions=1 ${args[@]+"${args[@]}"} >"${labels[$i]}.$round.times" &&
+            TAGWEFT_SCAN=scalar ${programs[$i]} --times-only --repetitions=1 ${args[@]+"${args[@]}"} \
+                >"${labels[$i]}.$round.scalar.times")
+    done
+done
+# The least time of every benchmark over the files given.
+least() { awk '!($1 in t) || $2 < t[$1] { t[$1] = $2 } END { for (k in t) print k, t[k] }' "$@" | sort; }
+for i in 0 1 2; do
+    label=${labels[$i]}
+    least "$out/$label".*[0-9].times >"$out/$label.times"
+    least "$out/$label".*[0-9].scalar.times >"$out/$label.scalar.times"
+    (cd "$out" && ${programs[$i]} --report="$label.times" --report-scalar="$label.scalar.times" >"$label.txt")
+done
+
+# The table: every call of the library at 32,766 bytes and on the tiny
+# texts (the 2,048-byte runs are there for the growth of time per byte),
+# then the benchmark's own yardsticks and reference kernels, not held to the
+# bounds; GetFileTS asks the file system, which wine emulates, and is not
+# held either.
+awk -v x64_bound=1.3 -v x86_bound=1.6 '
+FNR == 1 { file++ }
+{ t[file, $1] = $2; if (file == 1) names[++n] = $1 }
+function cell(r, b, held) {
+    if (r == "") return sprintf(" %9s", "-")
+    return sprintf(" %8.2f%s", r, held && r > b ? "!" : " ")
+}
+function row(name, held,    l, a, b, ra, rb, e) {
+    l = t[1, name]; a = t[2, name]; b = t[3, name]
+    ra = (a != "" && l > 0) ? a / l : ""
+    rb = (b != "" && l > 0) ? b / l : ""
+    printf "%-28s %12.1f %12s %12s%s%s\n", name, l, a == "" ? "-" : sprintf("%.1f", a),
+        b == "" ? "-" : sprintf("%.1f", b), cell(ra, x64_bound, held), cell(rb, x86_bound, held)
+    if (!held) return
+    split(name, part, "/"); e = part[1]
+    rows++
+    if (ra != "" && ra > x64_bound) over64++
+    if (rb != "" && rb > x86_bound) over86++
+    if (ra != "" && (!(e in top64) || ra > top64[e])) { top64[e] = ra; at64[e] = part[2] }
+    if (rb != "" && (!(e in top86) || rb > top86[e])) { top86[e] = rb; at86[e] = part[2] }
+    if (!(e in seen)) { seen[e] = 1; order[++exports] = e }
+    if (part[2] == "typical" || (part[2] == "tiny0" && !(e in typical))) { typical[e] = name }
+}
+function library(name) {
+    return name !~ /\/small$/ && name !~ /^(strlen|fused-)/ && name !~ /^GetFileTS/
+}
+END {
+    printf "%-28s %12s %12s %12s %9s %9s\n", "benchmark (ns per call)", "Linux x86-64", "Windows x64",
+        "Windows x86", "x64÷Lin", "x86÷Lin"
+    for (i = 1; i <= n; i++) if (library(names[i])) row(names[i], 1)
+    print ""
+    print "Not held to the bounds: the yardsticks and the reference kernels (the benchmark'\''s own"
+    print "code) and GetFileTS (the file system). strlen/<input> is the yardstick: glibc'\''s strlen on"
+    print "Linux, the reference kernels'\'' vector strlen on Windows, where the C runtime'\''s (msvcrt)"
+    print "goes byte by byte under wine; strlen-runtime is the C runtime'\''s, strlen-vector the"
+    print "reference kernels'\''."
+    for (i = 1; i <= n; i++)
+        if (names[i] !~ /\/small$/ && !library(names[i])) row(names[i], 0)
+    print ""
+    print "Each export on typical text (WEP: beside the empty text), and its highest ratios:"
+    printf "%-20s %12s %12s %12s  %-22s %-22s\n", "export", "Linux typ.", "x64 typ.", "x86 typ.",
+        "x64÷Lin highest", "x86÷Lin highest"
+    for (i = 1; i <= exports; i++) {
+        e = order[i]; k = typical[e]
+        printf "%-20s %12s %12s %12s  %-22s %-22s\n", e,
+            k == "" ? "-" : sprintf("%.1f", t[1, k]), k == "" || t[2, k] == "" ? "-" : sprintf("%.1f", t[2, k]),
+            k == "" || t[3, k] == "" ? "-" : sprintf("%.1f", t[3, k]),
+            e in top64 ? sprintf("%.2f%s %s", top64[e], top64[e] > x64_bound ? "!" : "", at64[e]) : "-",
+            e in top86 ? sprintf("%.2f%s %s", top86[e], top86[e] > x86_bound ? "!" : "", at86[e]) : "-"
+    }
+    printf "\n%d of %d rows beyond 1.3x on Windows x64, %d beyond 1.6x on Windows x86.\n", over64, rows, over86
+}' "$out/linux.times" "$out/x64.times" "$out/x86.times"
