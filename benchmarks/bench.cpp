@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every export over easy and hard inputs of 32,766 bytes, and over tiny
 // texts, with strlen over each input (and a call of WEP, for the tiny texts)
 // measured in the same run as the yardstick; strlen's least time over the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The benchmark on Linux x86-64 and on both Windows widths (under wine, which
 # runs their code natively) on this machine, and a table of their times side
 # by side: each Windows time over the Linux one, marked '!' beyond 1.3 for the

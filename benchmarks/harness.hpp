@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A small timing harness, the same on every platform the benchmark runs
 // on: each benchmark is a function that runs its call a given number of
 // times and returns the seconds that took. Every benchmark runs for at least

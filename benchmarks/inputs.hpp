@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The texts the benchmarks run on, built in the benchmark itself.
 #pragma once
 

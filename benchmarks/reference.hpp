@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reference kernels: the fastest form of each family of scans, one pass that
 // measures the text and scans it together, to show beside the exports how far
 // each is from what one pass over its text costs. They use aligned 32-byte

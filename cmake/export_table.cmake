@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Reads the export table from the module-definition file: every exported
 # name, i.e. each line's name and, for "NAME = Function @n", the function's
 # own name too.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # GoogleTest: the installed package for native builds; for cross-builds the
 # sources that Debian's googletest package ships, built with the cross
 # toolchain. Test programs of a Windows cross-build link statically, so that

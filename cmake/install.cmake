@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Installation: the header, both libraries, a CMake package giving the
 # imported targets tagweft::tagweft and tagweft::tagweft_static, and a
 # pkg-config file.

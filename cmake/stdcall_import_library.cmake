@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Makes the import library of the 32-bit Windows DLL. The DLL exports its
 # __stdcall functions under their plain names (--kill-at), but a caller's
 # object file refers to them decorated with the size of their arguments

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Running the Windows test programs of a cross-build under wine: unless the
 # user gives a CMAKE_CROSSCOMPILING_EMULATOR, a launcher script in the build
 # folder runs each program with the wine loader of the build's width, in a

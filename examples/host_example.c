@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* A host in miniature: load the library by name, bind its functions by their
  * capitalised export names, and ask about the constructs of a sample topic. */
 #define _POSIX_C_SOURCE 200809L

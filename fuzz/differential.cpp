@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: two formulations that must agree. Byte 0 of the input (see
 // input.hpp for the rest of the layout) picks one of the properties below;
 // each compares an export with a second export or with a plain restatement

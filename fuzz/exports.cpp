@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: every export with an arbitrary text, second string and
 // integers (the layout is in input.hpp; byte 0 picks the export from the
 // table below). Besides the sanitizers' own checks, each call must leave a

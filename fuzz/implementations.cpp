@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: every scanning implementation this processor runs on the same
 // input, each primitive over the same range with the same sets, must give
 // the byte-by-byte implementation's results and write the same bytes. The

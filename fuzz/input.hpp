@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How both fuzz targets read an input, and the strings they pass.
 //
 // Layout of an input (missing bytes count as 0):

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libFuzzer target for the tool's tag notation. Each input is taken twice:
 //
 //   as a text (its NUL bytes dropped, at most 32,766 bytes; a first byte of

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the fuzz targets with the fuzz preset and runs each for a bounded
 # time, starting from the seed corpus in fuzz/corpus/<target>. Exits non-zero
 # when a target finds a crash, a failed check, a leak or a hang; the input

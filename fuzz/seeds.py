@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Writes the seed corpus of both fuzz targets into fuzz/corpus/<target>/.
 
 Each seed is one call as input.hpp lays it out: the selector (with the bit

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * tagweft.h - scanning routines for marked hypertext topic text.
  *

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // MarkerBalance and WhereUnBalanced: whether the markers of a stretch pair
 // up. Both take 0-based indices [start, end).
 #include <gtest/gtest.h>

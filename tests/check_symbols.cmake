@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The dynamic symbol table of the shared object defines exactly the names of
 # the export table: both name forms of every function, WEP and LibMain, and
 # nothing else.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every export from several threads at once. Each thread has its own copies
 // of the texts, selected texts, search strings and stamp buffer, and calls
 // every export many times over; each call's outputs must be those that the

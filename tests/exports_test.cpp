@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The export table, the header and the built shared object agree: every name
 // of the module-definition file is declared in the header, sits at its
 // number, and resolves from the shared object to the one function that both

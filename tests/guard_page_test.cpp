@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every export against guard pages. Each text is placed with its terminator as
 // the last accessible byte and, separately, with its first byte as the first
 // accessible byte. A function that only reads sees at most 32,766 bytes of a

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* The public header compiles as C and both name forms link from C. */
 #include "tagweft.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The three rewriting functions on texts longer than the 32,766 bytes that a
 // position can name. They take the whole text, whatever its length, and the
 // bytes they leave must be exactly those of their byte-by-byte algorithms run

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The marker model against its tables, byte by byte.
 #include <gtest/gtest.h>
 

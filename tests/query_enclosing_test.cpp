@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // MarkerType, InsideMarker and GetMarkers: the construct around a position.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // MarkerFindStart and MarkerFindEnd: the start and end markers of the
 // construct around a position.
 #include <gtest/gtest.h>

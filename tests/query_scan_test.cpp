@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // FindNextMarker, AnyMarker, MarkerCount and MarkerTotal: stepping through
 // the markers of a text and counting one byte value.
 #include <gtest/gtest.h>

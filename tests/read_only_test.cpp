@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The rewriting exports write only the bytes they change: a text that needs
 // no change is only read, so a host may pass one in read-only memory, or in
 // a buffer that other threads read at the same time. Checked with texts

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // FindMatchingBrace and GetParseStatus: walking brace-and-backslash source.
 // In these texts a backslash is the single byte 92.
 #include <gtest/gtest.h>

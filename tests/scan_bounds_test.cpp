@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every primitive of every implementation against inaccessible pages: each
 // range is placed so that its last byte lies right before an inaccessible
 // page, and again so that its first byte lies right after one, for every

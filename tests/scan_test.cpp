@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The scanning layer's implementations against one another: for every
 // primitive, each implementation in the list (implementation.hpp) that this
 // processor runs, and the functions of scan.hpp that choose among them, give

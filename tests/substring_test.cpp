@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The reverse substring search, find_last_substring, against a direct
 // search, on every short string over small alphabets and on generated
 // strings full of near-matches, and its reads held to the two strings.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ConvertMarkers, RemoveMarkers, ReplaceSpaces and IsWordDelimiter: the
 // in-place rewriting of marked text and the word-delimiter test.
 #include <gtest/gtest.h>

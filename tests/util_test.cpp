@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // FindPrevInstr, CInstrExtAsc and GetFileTS.
 #include <gtest/gtest.h>
 

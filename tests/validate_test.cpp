@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The selection validators: ValidateJump, ValidatePopUp, ValidateBitMap,
 // ValidateFont and ValidateIndent. Each case gives the caller's start and end
 // on entry and the result and both integers after the call: 1-based bounds

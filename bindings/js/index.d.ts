@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /** A text: the topic's 8-bit bytes, or a string taken as Latin-1. */
 export type Text = Uint8Array | string;
 export type Implementation = 'scalar' | 'simd128';

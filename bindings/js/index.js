@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The library's WebAssembly module behind the functions of its C interface.
 //
 // Texts are Uint8Arrays of the topic's 8-bit bytes, or strings taken as

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 import type { Tagweft, Text } from './index.js';
 
 export interface Place { position: number; line: number; column: number }

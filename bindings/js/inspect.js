@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the tagweft tool's check, at and widen commands report about a topic,
 // for hosts and the inspector page: each answer is asked of the library
 // (WhereUnBalanced, MarkerFindStart, MarkerFindEnd, GetMarkers, the

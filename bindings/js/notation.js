@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tag notation of `tagweft show`: markers as tags such as {1:jump> and
 // <31:end link|bitmap}, CR LF as a line break, other control bytes and bytes
 // outside printable ASCII as escapes (\t \r \n \\ \{ \} \xHH).

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross-build for Linux on aarch64 with Debian's cross toolchain; the test
 # programs run under qemu-user with the toolchain's system root.
 set(CMAKE_SYSTEM_NAME Linux)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Shared part of the MinGW-w64 cross toolchains; the including file sets
 # CMAKE_SYSTEM_PROCESSOR first. The compilers of the posix thread model are
 # used: the test programs need std::thread and std::mutex, which the win32

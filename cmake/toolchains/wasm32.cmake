@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # WebAssembly (wasm32) with plain clang and wasm-ld: modules with no runtime
 # but the library's own. The C and C++ headers come from Debian's wasi-libc
 # and libc++-14-dev-wasm32 packages (only headers: nothing of them is linked).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "frame/export.hpp"
 #include "scan/scan.hpp"
 #include "model/text.hpp"

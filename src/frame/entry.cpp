@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Initialisation entry and exit procedure. The library holds no state, so
 // there is nothing to set up or release; both only let the loader go on.
 #include "tagweft.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every export is defined under its mixed-case name and also exported under
 // its name in capitals, the name hosts bind to. Where the toolchain can, the
 // capitalised name is a second symbol for the same function:

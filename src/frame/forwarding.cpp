@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The capitalised export names as forwarding functions, for builds in which
 // they cannot be aliases of the mixed-case functions (see export.hpp). Each
 // definition must match the header's declaration of the same name, or the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The marker model: which bytes open and close constructs, how they pair,
 // the fixed byte sets individual functions test against, and the three
 // character classes. Every scan in the library is written in these terms;

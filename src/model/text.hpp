@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How the library sees a caller's text and its 16-bit positions.
 #pragma once
 

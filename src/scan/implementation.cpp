@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The list of implementations and the choice among them, made once. The
 // pointer is set by the first scan, and by any scan that starts before that
 // one has set it, always to the same table: the environment and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The implementations of the scanning primitives, each a table of functions,
 // and the one the library uses. Every function of a table returns what the
 // byte-by-byte primitive of the same name in scan.hpp returns, reads only

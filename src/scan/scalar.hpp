@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The scanning primitives byte by byte: the portable form of every scan in
 // scan.hpp, and the form the vector kernels fall back on for the bytes that
 // do not fill a register. The functions have internal linkage, so that each

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The scanning layer: the byte-set searches, counts and rewrites that the
 // exports are built from, and the length measure of a text. Every range is
 // given as 0-based [from, to) and must lie within the caller's text; nothing

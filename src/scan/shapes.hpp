@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The forms in which the exports hand their byte sets to the scans. Each
 // call site names the form of its set, made at compile time from a set of
 // the model; a set that does not fit the form named fails to compile. Every

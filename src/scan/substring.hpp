@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Substring search from the end of a text: the last place where a pattern
 // occurs, in time linear in the lengths of text and pattern whatever they
 // hold, with no allocation and without reading outside either.

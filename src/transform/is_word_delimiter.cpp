@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "frame/export.hpp"
 #include "model/markers.hpp"
 

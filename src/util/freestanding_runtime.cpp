@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The few C runtime functions the library calls (the compilers call them
 // too, for copies and fills), for the WebAssembly build, which links no C
 // runtime. Built only there. no_builtin keeps the compiler

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The phases every selection validator runs, in order. What each scan does
 // at a byte comes from the validator's Routine; the order of the phases, the
 // handling of the terminator and of the text's beginning, and the values left

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The selection validators' shared machinery.
 //
 // Every validator runs the same phases in the same order:

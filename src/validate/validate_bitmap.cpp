@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ValidateBitMap: a selection widened to a whole word for a bitmap reference,
 // refused where a bitmap start marker stands in the way. Punctuation is no
 // word boundary here, so a file name is taken with its extension; a link

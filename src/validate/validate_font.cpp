@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ValidateFont: a selection widened to whole words for a font change, refused
 // where a font start marker stands in the way. Link and bitmap markers and the
 // end markers 28 and 31 neither refuse nor end the word.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ValidateIndent: a selection widened to whole lines for an indented passage,
 // refused where an indent start or a bitmap start 5 or 6 stands in the way.
 // The start moves back to just after the line feed before it, the end forward

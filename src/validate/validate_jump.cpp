@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ValidateJump and ValidatePopUp: a selection widened to whole words for a
 // link, refused where a link start marker stands in the way. The two run the
 // same routine, each with its own set of barrier markers.

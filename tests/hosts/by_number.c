@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* A host that loads tagweft.dll and binds every export by its number. */
 #include "host.h"
 

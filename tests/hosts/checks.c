@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* The checks every Windows host runs on the exports it bound. */
 #include "host.h"
 

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* What the three Windows hosts share: every export as a pointer declared
  * with the Windows calling convention (WINAPI: __stdcall on 32-bit Windows,
  * the only convention on 64-bit), however the host bound it, and the checks

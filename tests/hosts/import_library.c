@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* A host that links the import library and calls through the header's
  * declarations; the pointers are those of the other hosts, declared with
  * WINAPI, so that a header whose convention differed would not compile.

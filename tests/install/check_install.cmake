@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Installs the built project into a fresh prefix, then builds and runs two
 # host programs against the installed files only: one through the CMake
 # package, one in plain C through pkg-config.

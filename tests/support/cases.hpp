@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Names for the cases of parameterised tests: "case" and the case's index
 // in its table, which is what a failure report needs to find it.
 #pragma once

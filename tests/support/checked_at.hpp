@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The byte a reference reads, with a failure for any index outside the text
 // and its terminator: a reference that strays is as wrong as a library that
 // does.

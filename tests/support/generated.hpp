@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reproducible generated inputs for the property tests.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Strings placed against inaccessible pages, so that a read or write one byte
 // outside them faults at once, in any build and without a sanitizer.
 //

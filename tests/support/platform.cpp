@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/platform.hpp"
 
 #ifdef _WIN32

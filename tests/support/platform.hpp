@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the tests need from the operating system, in one place for POSIX
 // systems and Windows: pages with chosen access, temporary files with a
 // chosen modification time, and loading the library as a host does. The

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The marker codes, character classes and small integer functions that the
 // references in the tests and the fuzz targets are written with. They are
 // restated here from the documented tables, apart from the library's own

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Running a check over generated texts, each with the positions worth
 // trying on it, and stopping at the first fatal failure with the text named.
 #pragma once

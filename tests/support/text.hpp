@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test texts written the way topic text is discussed: "[n]" stands for the
 // single byte of value n (decimal), everything else for itself. Each Text owns
 // a heap buffer of exactly its length plus the terminator, so that a sanitizer

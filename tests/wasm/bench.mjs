@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The modules' speed beside the native library's on the benchmark's inputs:
 // the byte-by-byte module against the native byte-by-byte build
 // (TAGWEFT_SCAN=scalar), the SIMD128 module against native SSE2

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Installs the package tarball in an empty folder, offline, as a user would,
 # and puts the Node tests beside it. -DNPM= -DTARBALL= -DDIR= -DTESTS=
 file(REMOVE_RECURSE ${DIR})

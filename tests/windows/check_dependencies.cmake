@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The DLL imports from the system's own DLLs only: none of the MinGW
 # runtime's (libgcc_s, libstdc++, libwinpthread) has to be shipped with it.
 #

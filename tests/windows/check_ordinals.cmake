@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The DLL's export directory, as `objdump -p` prints it: each capitalised
 # name of the export table at its number, every other name of the table (the
 # mixed-case names, LibMain) exported too, and no name decorated with "@n",

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Builds the inspector page into a folder: its own files and one classic
 // script, tagweft.bundle.js, that holds the package (index.js, inspect.js,
 // notation.js) and both modules. A page opened from a local folder may not

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The topic inspector: shows a topic's markers as tags and its constructs
 // as coloured spans, and what the library says about it. Every answer is
 // asked of the library through the tagweft package (window.tagweft, from

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The scans on AVX2, 32 bytes at a time, for the processors that have it.
 // This file alone is compiled with -mavx2 and -mpopcnt; its functions run
 // only after supported() has said yes. Everything it compiles for AVX2 has

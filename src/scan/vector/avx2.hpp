@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The operations on AVX2, 32 bytes a register, for the x86 processors that
 // have it (with POPCNT, which all of them have). Only avx2.cpp, compiled
 // for AVX2, includes this.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The counts: the bytes of one value in a range, of two values in one pass,
 // the n-th byte of a value, and the members of one set less those of
 // another.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The length measure: the index of a text's first zero byte, read with
 // aligned loads. The first register is the aligned one that holds the
 // text's first byte, with the lanes before it passed over; then registers

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tests of each form of set (scan/shapes.hpp) a register at a time, and
 // the matcher each instruction set takes for each form: match(v) is 0xFF in
 // the lanes whose byte is a member, 0 elsewhere.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The scans on NEON, which every aarch64 processor has.
 #include "scan/vector/neon.hpp"
 #include "scan/vector/table.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The operations on NEON (Advanced SIMD), 16 bytes a register, which every
 // aarch64 processor has. NEON has no instruction that gathers one bit a
 // lane; bits() weighs each lane by its bit and adds each half up, and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The backward nesting scan: scanning back from the end of a range, every
 // close raises the count of closes pending and every open lowers it while it
 // is above 0; the open sought is the first met with no close pending. On the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The forward nesting scans: where the nesting of three pairings of markers
 // first breaks (find_first_depth_break in scan.hpp), and where the depth of
 // one pair of bytes first goes below 0 (find_depth_below).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a vector kernel needs of an instruction set: the operations on one
 // register of kWidth byte lanes. Each instruction set gives them in a file of
 // its own (sse2.hpp, avx2.hpp, neon.hpp), which holds every intrinsic the

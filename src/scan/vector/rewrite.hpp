@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The rewrites in place: removing the members of a set from a range, and
 // overwriting the bytes that are not members of a set. Both store only
 // within the range, and nothing where nothing changes.

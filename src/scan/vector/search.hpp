@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The searches: the first and the last member of a set in a range, and the
 // last window of two bytes at two places. Every load lies wholly inside
 // [from, to): a range is covered by whole registers and, where it does not

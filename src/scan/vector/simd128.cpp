@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The scans on WebAssembly's SIMD128, in the module compiled for it; the
 // module that runs it is chosen by the host where the engine validates
 // SIMD code.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The operations on WebAssembly's SIMD128, 16 bytes a register, for the
 // module compiled with -msimd128. Its byte shuffle (swizzle) gives 0 for an
 // index of 16 or more, as NEON's does; its bitmask gathers each lane's top

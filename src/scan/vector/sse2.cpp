@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The scans on SSE2, which every x86 processor the library runs on has.
 #include "scan/vector/sse2.hpp"
 #include "scan/vector/table.hpp"

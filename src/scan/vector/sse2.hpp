@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The operations on SSE2, 16 bytes a register: every x86 processor the
 // library runs on has it, in 32-bit and in 64-bit mode. SSE2 has no byte
 // shuffle, so the kernels test sets by their ranges here.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The table of one instruction set's kernels. sse2.cpp, avx2.cpp and
 // neon.cpp each include this with their own compiler flags and make their
 // table from their operations type.

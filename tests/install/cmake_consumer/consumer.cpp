@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Finds the link around a position, through both name forms.
 #include <tagweft.h>
 

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* A plain C host built with the flags pkg-config gives. */
 #include <tagweft.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The native side of the WebAssembly speed comparison: times a set of calls
 // on the benchmark's inputs and writes them, with the inputs, as JSON for
 // the Node benchmark to time the same calls in the modules. The scan

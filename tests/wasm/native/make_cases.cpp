@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes calls of every export with the native library's answers, one JSON
 // object a line, for the WebAssembly modules to be checked against:
 //   {"f":"ValidateJump","a":[...],"r":0,"o":{"start":6,"end":12}}

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The inspector page in headless Chromium, opened from its folder
 // (TAGWEFT_INSPECTOR) and driven over the DevTools protocol on a pipe: for
 // the samples and the tool's fixtures, the findings it lists, what it says

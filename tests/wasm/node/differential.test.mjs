@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The modules against the native library: every call that the native
 // make_cases program wrote (TAGWEFT_WASM_CASES) must give the same result,
 // the same values in its in/out integers and the same bytes written, under

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The package's inspect layer against the tagweft tool's JSON for the same
 // files, positions and selections.
 import { test } from 'node:test';

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The package's own behaviour: choosing and forcing a module, texts as bytes
 // or Latin-1 strings, rewriting in place, memory reused across calls.
 import { test } from 'node:test';

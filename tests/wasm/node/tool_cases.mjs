@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the native tagweft tool (TAGWEFT_TOOL) answers for the samples and
 // the tool's test fixtures: check's findings, at for positions around each
 // marker, and widen for each kind on selections around them. The package's
