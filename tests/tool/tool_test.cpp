@@ -268,85 +268,134 @@ INSTANTIATE_TEST_SUITE_P(StandardInput, Output, testing::Values(
     Case{"ShowAmongFiles", {"show", "crlf-end.topic", "-"}, 0,
          "==> crlf-end.topic <==\na\n\n\n==> (standard input) <==\nx\n", "", "x"},
     Case{"Check", {"check", "-"}, 1,
-         "(standard input):1:1: error: marker 3 (font change start) unclosed\n1 file checked: 1 error, 0 warnings\n",
+         "(standard input):1:1: error: marker 3 (font change start) unclosed\n 1 | {3:font>a\n   | ^\n"
+         "1 file checked: 1 error, 0 warnings\n",
          "", "\x03" "a"},
     Case{"Strip", {"strip", "-"}, 0, "a\r\nb\x1a c", "", "\x01" "a\r\nb\x1a c\x1f"},
     Case{"At", {"at", "-", "2"}, 0,
          "position 2 (line 1, column 2) is inside a font change (number 1 in the text): start marker 3 at "
-         "position 1, no end marker 28 (the text ends first)\n",
+         "position 1, no end marker 28 (the text ends first)\n    ab\n",
          "", "\x03" "ab"},
     Case{"Widen", {"widen", "-", "jump", "2", "2"}, 0,
          "widened for a jump link: positions 1 to 2 (line 1, columns 1 to 2):\nab\n", "", "ab cd"},
     Case{"Pack", {"pack", "-"}, 0, "\x01" "a\x1f\r\n", "", "{1:jump>a<31:end link|bitmap}\n\n"},
+    // No FILE is standard input too.
+    Case{"CheckWithoutAFile", {"check"}, 1,
+         "(standard input):1:1: error: marker 3 (font change start) unclosed\n 1 | {3:font>a\n   | ^\n"
+         "1 file checked: 1 error, 0 warnings\n",
+         "", "\x03" "a"},
+    Case{"ShowWithoutAFile", {"show"}, 0, "a\\tb\n", "", "a\tb"},
+    Case{"AtWithoutAFile", {"at", "1:2"}, 0,
+         "position 2 (line 1, column 2) is not inside any construct\n", "", "ab"},
     Case{"ReadOnlyOnce", {"check", "-", "all-markers.topic", "-"}, 2, "",
          "tagweft: check: standard input (-) can be read only once (see 'tagweft check --help')\n"}), case_name);
 
 INSTANTIATE_TEST_SUITE_P(Check, Output, testing::Values(
     Case{"BalancedTextGivesTheSummaryOnly", {"check", "all-markers.topic"}, 0,
          "1 file checked: 0 errors, 0 warnings\n"},
-    Case{"EmptyTextBalances", {"check", "empty.topic"}, 0, "1 file checked: 0 errors, 0 warnings\n"},
+    Case{"EmptyTextBalances", {"check", "empty.topic"}, 0,
+         "1 file checked: 0 errors, 0 warnings\n"},
     Case{"TheSampleTopicBalances", {"check", TAGWEFT_SAMPLES "/getting-started.topic"}, 0,
          "1 file checked: 0 errors, 0 warnings\n"},
     // The library reports the open 1 before the earlier open 7 (lowest code
     // first); the report is in text order, lines counted at each line feed.
     Case{"EveryProblemInTextOrder", {"check", "several-problems.topic"}, 1,
          "several-problems.topic:1:5: error: marker 31 (link or bitmap reference end) closes nothing\n"
+         " 1 | one <31:end link|bitmap}\n"
+         "   |     ^\n"
          "several-problems.topic:2:1: error: marker 7 (indented passage start) unclosed\n"
+         " 2 | {7:indent>two\n"
+         "   | ^\n"
          "several-problems.topic:3:7: error: marker 1 (jump link start) unclosed\n"
+         " 3 | three {1:jump>x\n"
+         "   |       ^\n"
          "1 file checked: 3 errors, 0 warnings\n"},
     // A second 1 opening while the first is open: the first one is reported.
     Case{"ReopenedStartIsUnclosed", {"check", "reopened.topic"}, 1,
          "reopened.topic:1:1: error: marker 1 (jump link start) unclosed\n"
+         " 1 | {1:jump>a{1:jump>b<31:end link|bitmap}\n"
+         "   | ^\n"
          "1 file checked: 1 error, 0 warnings\n"},
     // Equal counts, but 31 does not close a font change.
     Case{"FontClosedByTheWrongEnd", {"check", "wrong-end.topic"}, 1,
          "wrong-end.topic:1:1: error: marker 3 (font change start) unclosed\n"
+         " 1 | {3:font>a<31:end link|bitmap}\n"
+         "   | ^\n"
          "wrong-end.topic:1:3: error: marker 31 (link or bitmap reference end) closes nothing\n"
+         " 1 | {3:font>a<31:end link|bitmap}\n"
+         "   |          ^\n"
          "1 file checked: 2 errors, 0 warnings\n"},
     // The markers balance, but the link's search for its end stops at the
     // line break, as 'at' reports it.
     Case{"LinkCutOffByALineBreak", {"check", "link-over-line-break.topic"}, 1,
-         "link-over-line-break.topic:1:1: error: marker 1 (jump link start) unclosed: no end marker 31 before the "
-         "line break at line 1, column 11\n"
-         "link-over-line-break.topic:2:12: warning: line feed without a carriage return: the library breaks lines "
-         "at CR LF only\n"
+         "link-over-line-break.topic:1:1: error: marker 1 (jump link start) unclosed: no end marker 31 before the line break at line 1, column 11\n"
+         " 1 | {1:jump>jump over\n"
+         "   | ^\n"
+         "link-over-line-break.topic:2:12: warning: line feed without a carriage return: the library takes it for a line break, but a selection widened up to it leaves out the byte before it\n"
+         " 2 | line break<31:end link|bitmap}\\n\n"
+         "   |                               ^\n"
          "1 file checked: 1 error, 1 warning\n"},
     // A link that runs into a line break and has no end at all is reported
     // once.
     Case{"LinkWithoutAnyEnd", {"check", "unclosed.topic"}, 1,
          "unclosed.topic:1:1: error: marker 7 (indented passage start) unclosed\n"
+         " 1 | {7:indent>indent {3:font>font\n"
+         "   | ^\n"
          "unclosed.topic:1:9: error: marker 3 (font change start) unclosed\n"
+         " 1 | {7:indent>indent {3:font>font\n"
+         "   |                  ^\n"
          "1 file checked: 2 errors, 0 warnings\n"},
     Case{"LinkAcrossCrLfAndUnclosed", {"check", "several-problems.topic", "link-across-lines.topic"}, 1,
          "several-problems.topic:1:5: error: marker 31 (link or bitmap reference end) closes nothing\n"
+         " 1 | one <31:end link|bitmap}\n"
+         "   |     ^\n"
          "several-problems.topic:2:1: error: marker 7 (indented passage start) unclosed\n"
+         " 2 | {7:indent>two\n"
+         "   | ^\n"
          "several-problems.topic:3:7: error: marker 1 (jump link start) unclosed\n"
-         "link-across-lines.topic:1:1: error: marker 1 (jump link start) unclosed: no end marker 31 before the "
-         "line break at line 1, column 6\n"
+         " 3 | three {1:jump>x\n"
+         "   |       ^\n"
+         "link-across-lines.topic:1:1: error: marker 1 (jump link start) unclosed: no end marker 31 before the line break at line 1, column 6\n"
+         " 1 | {1:jump>link\n"
+         "   | ^\n"
          "2 files checked: 4 errors, 0 warnings\n"},
     // One warning for each kind of odd line end, at its first place.
     Case{"OddLineEndsAreWarnings", {"check", "odd-line-ends.topic"}, 0,
-         "odd-line-ends.topic:1:4: warning: line feed without a carriage return: the library breaks lines at CR LF "
-         "only (2 such line ends in the text)\n"
-         "odd-line-ends.topic:4:5: warning: carriage return without a line feed: the library breaks lines at CR LF "
-         "only\n"
+         "odd-line-ends.topic:1:4: warning: line feed without a carriage return: the library takes it for a line break, but a selection widened up to it leaves out the byte before it (2 such line ends in the text)\n"
+         " 1 | one\\n\n"
+         "   |    ^\n"
+         "odd-line-ends.topic:4:5: warning: carriage return without a line feed: the library ends a link and a selection's end there, but widens a selection's start across it\n"
+         " 4 | four\\rfive\n"
+         "   |     ^\n"
          "1 file checked: 0 errors, 2 warnings\n"},
     Case{"StrictMakesWarningsCount", {"check", "--strict", "odd-line-ends.topic", "all-markers.topic"}, 1,
-         "odd-line-ends.topic:1:4: warning: line feed without a carriage return: the library breaks lines at CR LF "
-         "only (2 such line ends in the text)\n"
-         "odd-line-ends.topic:4:5: warning: carriage return without a line feed: the library breaks lines at CR LF "
-         "only\n"
+         "odd-line-ends.topic:1:4: warning: line feed without a carriage return: the library takes it for a line break, but a selection widened up to it leaves out the byte before it (2 such line ends in the text)\n"
+         " 1 | one\\n\n"
+         "   |    ^\n"
+         "odd-line-ends.topic:4:5: warning: carriage return without a line feed: the library ends a link and a selection's end there, but widens a selection's start across it\n"
+         " 4 | four\\rfive\n"
+         "   |     ^\n"
          "2 files checked: 0 errors, 2 warnings\n"},
-    Case{"QuietPrintsNothing", {"check", "-q", "several-problems.topic", "all-markers.topic"}, 1, ""},
-    Case{"QuietStillReportsAnUnreadableFile", {"check", "--quiet", "missing.topic"}, 2, "",
+    Case{"QuietPrintsNothing", {"check", "-q", "several-problems.topic", "all-markers.topic"}, 1,
+         ""},
+    Case{"QuietStillReportsAnUnreadableFile", {"check", "--quiet", "missing.topic"}, 2,
+         "",
          "tagweft: check: missing.topic: cannot open: No such file or directory\n"},
     Case{"EveryFileChecked", {"check", "reopened.topic", "all-markers.topic", "wrong-end.topic"}, 1,
          "reopened.topic:1:1: error: marker 1 (jump link start) unclosed\n"
+         " 1 | {1:jump>a{1:jump>b<31:end link|bitmap}\n"
+         "   | ^\n"
          "wrong-end.topic:1:1: error: marker 3 (font change start) unclosed\n"
+         " 1 | {3:font>a<31:end link|bitmap}\n"
+         "   | ^\n"
          "wrong-end.topic:1:3: error: marker 31 (link or bitmap reference end) closes nothing\n"
+         " 1 | {3:font>a<31:end link|bitmap}\n"
+         "   |          ^\n"
          "3 files checked: 3 errors, 0 warnings\n"},
     Case{"AnUnreadableFileDoesNotStopTheOthers", {"check", "missing.topic", "reopened.topic"}, 2,
          "reopened.topic:1:1: error: marker 1 (jump link start) unclosed\n"
+         " 1 | {1:jump>a{1:jump>b<31:end link|bitmap}\n"
+         "   | ^\n"
          "1 file checked: 1 error, 0 warnings, 1 file not read\n",
          "tagweft: check: missing.topic: cannot open: No such file or directory\n"}), case_name);
 
@@ -364,43 +413,49 @@ INSTANTIATE_TEST_SUITE_P(Strip, Output, testing::Values(
 INSTANTIATE_TEST_SUITE_P(At, Output, testing::Values(
     // The bitmap's 31 comes first but closes the bitmap, not the link.
     Case{"LinkAroundABitmap", {"at", "link-around-bitmap.topic", "3"}, 0,
-         "position 3 (line 1, column 3) is inside a jump link: start marker 1 at position 1, "
-         "end marker 31 at position 18\n"},
+         "position 3 (line 1, column 3) is inside a jump link: start marker 1 at position 1, end marker 31 at position 18\n"
+         "    see {4:bitmap1>p.bmp<31:end link|bitmap} more\n"},
     Case{"BitmapInsideALink", {"at", "link-around-bitmap.topic", "8"}, 0,
-         "position 8 (line 1, column 8) is inside a bitmap reference (variant 1): start marker 4 at position 6, "
-         "end marker 31 at position 12\n"},
+         "position 8 (line 1, column 8) is inside a jump link: start marker 1 at position 1, end marker 31 at position 18\n"
+         "    see {4:bitmap1>p.bmp<31:end link|bitmap} more\n"
+         "position 8 (line 1, column 8) is inside a bitmap reference (variant 1): start marker 4 at position 6, end marker 31 at position 12\n"
+         "    p.bmp\n"},
     Case{"OnTheEndMarker", {"at", "link-around-bitmap.topic", "18"}, 0,
          "position 18 (line 1, column 18) is not inside any construct\n"},
     Case{"BitmapVariantEndsAt31", {"at", "bitmap-variants.topic", "2"}, 0,
-         "position 2 (line 1, column 2) is inside a bitmap reference (variant 2): start marker 5 at position 1, "
-         "end marker 31 at position 7\n"},
+         "position 2 (line 1, column 2) is inside a bitmap reference (variant 2): start marker 5 at position 1, end marker 31 at position 7\n"
+         "    a.bmp\n"},
     Case{"UnclosedAtTheEndOfTheText", {"at", "unclosed.topic", "14"}, 0,
-         "position 14 (line 1, column 14) is inside an indented passage: start marker 7 at position 1, "
-         "no end marker 29 (the text ends first)\n"
-         "position 14 (line 1, column 14) is inside a font change (number 1 in the text): start marker 3 at "
-         "position 9, no end marker 28 (the text ends first)\n"},
+         "position 14 (line 1, column 14) is inside an indented passage: start marker 7 at position 1, no end marker 29 (the text ends first)\n"
+         "    indent {3:font>font\n"
+         "position 14 (line 1, column 14) is inside a font change (number 1 in the text): start marker 3 at position 9, no end marker 28 (the text ends first)\n"
+         "    font\n"},
     Case{"LinkRunningIntoALineBreak", {"at", "link-across-lines.topic", "3"}, 0,
-         "position 3 (line 1, column 3) is inside a jump link: start marker 1 at position 1, "
-         "no end marker 31 before the line break at position 6\n"},
+         "position 3 (line 1, column 3) is inside a jump link: start marker 1 at position 1, no end marker 31 before the line break at position 6\n"
+         "    link\n"},
     Case{"LinkInsideAFontChange", {"at", "link-in-font.topic", "8"}, 0,
-         "position 8 (line 1, column 8) is inside a pop-up link: start marker 2 at position 8, "
-         "end marker 31 at position 12\n"
-         "position 8 (line 1, column 8) is inside a font change (number 1 in the text): start marker 3 at "
-         "position 3, end marker 28 at position 13\n"},
-    Case{"PlainText", {"at", "words.topic", "5"}, 0, "position 5 (line 1, column 5) is not inside any construct\n"},
+         "position 8 (line 1, column 8) is inside a font change (number 1 in the text): start marker 3 at position 3, end marker 28 at position 13\n"
+         "    big {2:popup>pop<31:end link|bitmap}\n"
+         "position 8 (line 1, column 8) is inside a pop-up link: start marker 2 at position 8, end marker 31 at position 12\n"
+         "    pop\n"},
+    Case{"PlainText", {"at", "words.topic", "5"}, 0,
+         "position 5 (line 1, column 5) is not inside any construct\n"},
     Case{"EmptyText", {"at", "empty.topic", "1"}, 0,
          "position 1 (line 1, column 1) is not inside any construct\n"},
     // FILE... POSITION: the same position in each file, with headers.
     Case{"SeveralFiles", {"at", "link-around-bitmap.topic", "bitmap-variants.topic", "crlf-end.topic", "words.topic", "8"}, 2,
          "==> link-around-bitmap.topic <==\n"
-         "position 8 (line 1, column 8) is inside a bitmap reference (variant 1): start marker 4 at position 6, "
-         "end marker 31 at position 12\n"
-         "\n==> bitmap-variants.topic <==\n"
+         "position 8 (line 1, column 8) is inside a jump link: start marker 1 at position 1, end marker 31 at position 18\n"
+         "    see {4:bitmap1>p.bmp<31:end link|bitmap} more\n"
+         "position 8 (line 1, column 8) is inside a bitmap reference (variant 1): start marker 4 at position 6, end marker 31 at position 12\n"
+         "    p.bmp\n"
+         "\n"
+         "==> bitmap-variants.topic <==\n"
          "position 8 (line 1, column 8) is not inside any construct\n"
-         "\n==> words.topic <==\n"
+         "\n"
+         "==> words.topic <==\n"
          "position 8 (line 1, column 8) is not inside any construct\n",
-         "tagweft: at: crlf-end.topic: POSITION 8 is out of range: positions in this text run from 1 to 4\n"}),
-    case_name);
+         "tagweft: at: crlf-end.topic: POSITION 8 is out of range: positions in this text run from 1 to 4\n"}), case_name);
 
 INSTANTIATE_TEST_SUITE_P(Widen, Output, testing::Values(
     Case{"JumpToTheWord", {"widen", "words.topic", "jump", "8", "8"}, 0,
@@ -426,18 +481,40 @@ INSTANTIATE_TEST_SUITE_P(Widen, Output, testing::Values(
     Case{"JumpRefusesALineBreak", {"widen", "lines.topic", "jump", "5", "12"}, 1,
          "refused for a jump link: the selected text holds a line break, which may not stand in a jump link, at "
          "position 9 (line 1, column 9)\n"},
-    // The validators take a lone line feed for a word byte: the line's last
-    // byte is left out, and the tool says why it may be so.
+    // The validators end a selection at a lone line feed and leave out the
+    // byte before it: the tool says so, and where.
     Case{"LineFeedLineEnds", {"widen", "lf-lines.topic", "indent", "6", "9"}, 0,
          "widened for an indented passage: positions 5 to 12 (line 2, columns 1 to 8):\ntwo thre\n"
-         "note: the text has line ends other than CR LF, which the validators do not take for line breaks "
-         "(see 'tagweft check')\n"},
+         "note: the library left out the byte at position 13 (line 2, column 9), before the line feed at position "
+         "14: a line feed without a carriage return before it ends a selection one byte early (see 'tagweft fix')\n"},
+    Case{"LineFeedAfterAWord", {"widen", "-", "jump", "1", "6"}, 0,
+         "widened for a jump link: positions 1 to 4 (line 1, columns 1 to 4):\nhell\n"
+         "note: the library left out the byte at position 5 (line 1, column 5), before the line feed at position "
+         "6: a line feed without a carriage return before it ends a selection one byte early (see 'tagweft fix')\n",
+         "", "hello\nworld"},
     Case{"TakesInAnotherConstructsEnd", {"widen", "after-link.topic", "bitmap", "3", "3"}, 0,
          "widened for a bitmap reference: positions 2 to 6 (line 1, columns 2 to 6):\n"
          "link<31:end link|bitmap}\n"
          "note: the selection takes in marker 31 (link or bitmap reference end) at position 6 (line 1, column 6)\n"},
     Case{"EmptyWidenedSelection", {"widen", "spaces-before-indent.topic", "font", "2", "2"}, 0,
          "widened for a font change: an empty selection\n"},
+    // The start marker in the way is the one the library's scans met: here
+    // the end scan, on from the selection, not the closed link before it.
+    Case{"StartMarkerMetByTheEndScan", {"widen", "--raw", "-", "jump", "5", "7"}, 1,
+         "refused for a jump link: the selection would cut into, or lies inside, a jump link: its start marker 1 "
+         "stands in the way, at position 7 (line 1, column 7); the library returned -1 and left start 3, end 6\n",
+         "", "\x01" "a\x1f wo\x01" "rd\x1f"},
+    Case{"StartMarkerMetAfterLeadingSpaces", {"widen", "-", "jump", "6", "7"}, 1,
+         "refused for a jump link: the selection would cut into, or lies inside, a jump link: its start marker 1 "
+         "stands in the way, at position 9 (line 1, column 9)\n",
+         "", "\x01" "a\x1f x   \x01" "y\x1f"},
+    Case{"FontStartMetByTheEndScan", {"widen", "-", "font", "5", "7"}, 1,
+         "refused for a font change: the selection would cut into, or lies inside, a font change: its start marker "
+         "3 stands in the way, at position 7 (line 1, column 7)\n",
+         "", "\x03" "a\x1c wo\x03" "rd\x1c"},
+    // LINE:COLUMN as check prints places, for START and END alike.
+    Case{"LineAndColumn", {"widen", "lines.topic", "indent", "2:6", "2:9"}, 0,
+         "widened for an indented passage: positions 11 to 18 (line 2, columns 1 to 8):\nline two\n"},
     Case{"LinkInTheWay", {"widen", "after-link.topic", "jump", "3", "3"}, 1,
          "refused for a jump link: the selection would cut into, or lies inside, a jump link: its start marker 1 "
          "stands in the way, at position 1 (line 1, column 1)\n"},
@@ -495,13 +572,17 @@ TEST_P(BadInput, GivesOneLineAndStatus2)
 
 INSTANTIATE_TEST_SUITE_P(Files, BadInput, testing::Values(
     ErrorCase{"MissingFile", {"show", "missing.topic"}, "show: missing.topic: cannot open: No such file or directory"},
-    ErrorCase{"UnreadableFile", {"strip", "."}, "strip: .: cannot read: Is a directory", true},
-    ErrorCase{"NulByte", {"check", "nul-byte.topic"},
-              "check: nul-byte.topic: NUL byte at position 3 (line 1, column 3); topic text cannot hold one"},
+    ErrorCase{"NulByte", {"show", "nul-byte.topic"},
+              "show: nul-byte.topic: NUL byte at position 3 (line 1, column 3); topic text cannot hold one"},
+    ErrorCase{"NulByteToo", {"at", "nul-byte.topic", "1"},
+              "at: nul-byte.topic: NUL byte at position 3 (line 1, column 3); topic text cannot hold one"},
     // Names are escaped as show escapes text: no control byte reaches the
     // terminal.
-    ErrorCase{"FileNameWithControlBytes", {"check", "\x1b]0;title\x07\x1b[2J\\.topic"},
-              "check: \\x1b]0;title\\x07\\x1b[2J\\\\.topic: cannot open: No such file or directory", true},
+    ErrorCase{"FileNameWithControlBytes", {"show", "\x1b]0;title\x07\x1b[2J\\.topic"},
+              "show: \\x1b]0;title\\x07\\x1b[2J\\\\.topic: cannot open: No such file or directory", true},
+    // A tab as show writes it.
+    ErrorCase{"FileNameWithATab", {"show", "two\tparts.topic"},
+              "show: two\\tparts.topic: cannot open: No such file or directory", true},
     ErrorCase{"FileNameWithBytesAbove126", {"at", "caf\xc3\xa9\x9b.topic", "1"},
               "at: caf\\xc3\\xa9\\x9b.topic: cannot open: No such file or directory", true}),
     [](const auto &info) { return std::string(info.param.name); });
@@ -509,9 +590,9 @@ INSTANTIATE_TEST_SUITE_P(Files, BadInput, testing::Values(
 // Operands are named the same way whichever is wrong: "tagweft: COMMAND:",
 // then the file when the problem is in it.
 INSTANTIATE_TEST_SUITE_P(Positions, BadInput, testing::Values(
-    ErrorCase{"NotANumber", {"at", "words.topic", "3x"}, "at: POSITION '3x' is not a number"},
-    ErrorCase{"Empty", {"at", "words.topic", ""}, "at: POSITION '' is not a number"},
-    ErrorCase{"EscapedOperand", {"at", "words.topic", "\x1b[2J"}, "at: POSITION '\\x1b[2J' is not a number"},
+    ErrorCase{"NotANumber", {"at", "words.topic", "3x"}, "at: POSITION '3x' is neither a position nor LINE:COLUMN"},
+    ErrorCase{"Empty", {"at", "words.topic", ""}, "at: POSITION '' is neither a position nor LINE:COLUMN"},
+    ErrorCase{"EscapedOperand", {"at", "words.topic", "\x1b[2J"}, "at: POSITION '\\x1b[2J' is neither a position nor LINE:COLUMN"},
     ErrorCase{"Zero", {"at", "words.topic", "0"},
               "at: words.topic: POSITION 0 is out of range: positions in this text run from 1 to 12"},
     ErrorCase{"Negative", {"at", "words.topic", "-3"},
@@ -526,7 +607,15 @@ INSTANTIATE_TEST_SUITE_P(Positions, BadInput, testing::Values(
     ErrorCase{"WidenEnd", {"widen", "words.topic", "jump", "1", "0"},
               "widen: words.topic: END 0 is out of range: positions in this text run from 1 to 12"},
     ErrorCase{"WidenEndNotANumber", {"widen", "words.topic", "jump", "1", "two"},
-              "widen: END 'two' is not a number"}),
+              "widen: END 'two' is neither a position nor LINE:COLUMN"},
+    // LINE:COLUMN: the column after a line's last byte names its line feed.
+    ErrorCase{"NotALine", {"at", "lines.topic", "4:1"},
+              "at: lines.topic: POSITION 4:1 is out of range: this text has 3 lines"},
+    ErrorCase{"PastTheLinesEnd", {"at", "lines.topic", "1:11"},
+              "at: lines.topic: POSITION 1:11 is out of range: columns on line 1 run from 1 to 10"},
+    ErrorCase{"ColumnZero", {"at", "lines.topic", "1:0"},
+              "at: lines.topic: POSITION 1:0 is out of range: columns on line 1 run from 1 to 10"},
+    ErrorCase{"HalfAPlace", {"at", "lines.topic", "1:"}, "at: POSITION '1:' is neither a position nor LINE:COLUMN"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Usage, BadInput, testing::Values(
@@ -539,8 +628,13 @@ INSTANTIATE_TEST_SUITE_P(Usage, BadInput, testing::Values(
     ErrorCase{"UnknownHelpTopic", {"help", "frobnicate"}, "help: no help on 'frobnicate' (see 'tagweft --help')"},
     ErrorCase{"UnknownOption", {"show", "--bogus", "words.topic"},
               "show: unknown option '--bogus' (see 'tagweft show --help')"},
-    ErrorCase{"ColorWhereNoneIsShown", {"check", "--color=always", "words.topic"},
-              "check: unknown option '--color=always' (see 'tagweft check --help')"},
+    ErrorCase{"ColorWhereNoneIsShown", {"strip", "--color=always", "words.topic"},
+              "strip: unknown option '--color=always' (see 'tagweft strip --help')"},
+    ErrorCase{"FormatWithoutValue", {"check", "--format"}, "check: --format takes a value (see 'tagweft check --help')"},
+    ErrorCase{"BadColourValue", {"check", "--colour=sometimes", "words.topic"},
+              "check: --color takes auto, always or never, not 'sometimes' (see 'tagweft check --help')"},
+    ErrorCase{"BadEncoding", {"pack", "--encoding=ebcdic"},
+              "pack: --encoding takes utf-8 or latin-1, not 'ebcdic' (see 'tagweft pack --help')"},
     ErrorCase{"BadColorValue", {"show", "--color=sometimes", "words.topic"},
               "show: --color takes auto, always or never, not 'sometimes' (see 'tagweft show --help')"},
     ErrorCase{"BadFormat", {"check", "--format=xml", "words.topic"},
@@ -549,11 +643,9 @@ INSTANTIATE_TEST_SUITE_P(Usage, BadInput, testing::Values(
               "strip: unknown option '--format=json' (see 'tagweft strip --help')"},
     ErrorCase{"RawOnlyForWiden", {"at", "--raw", "words.topic", "1"},
               "at: unknown option '--raw' (see 'tagweft at --help')"},
-    ErrorCase{"MissingOperand", {"at", "words.topic"},
-              "at: expects FILE... POSITION, got 1 operand (see 'tagweft at --help')"},
-    ErrorCase{"NoFileToCheck", {"check"}, "check: expects FILE..., got 0 operands (see 'tagweft check --help')"},
+    ErrorCase{"MissingOperand", {"at"}, "at: expects [FILE...] POSITION, got 0 operands (see 'tagweft at --help')"},
     ErrorCase{"PackTakesOneFile", {"pack", "a.notation", "b.notation"},
-              "pack: expects FILE, got 2 operands (see 'tagweft pack --help')"}),
+              "pack: expects [FILE], got 2 operands (see 'tagweft pack --help')"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // The longest text the library can address, and one byte more, written for
@@ -585,21 +677,44 @@ private:
 
 constexpr std::size_t kLongest = 32766;
 
-TEST_F(LongText, OneByteTooManyIsAnError)
+TEST_F(LongText, OneByteTooManyForPositions)
 {
-    for (const char *command : {"show", "check"}) {
-        Outcome r = run({command, file("too-long.topic")});
-        EXPECT_EQ(r.err, "tagweft: " + std::string(command) + ": " + file("too-long.topic") +
-                             ": longer than 32766 bytes, more than the library's positions can address\n");
+    for (std::vector<std::string> args : {std::vector<std::string>{"at", file("too-long.topic"), "1"},
+                                          {"widen", file("too-long.topic"), "jump", "1", "1"}}) {
+        Outcome r = run(args);
+        EXPECT_EQ(r.err, "tagweft: " + args[0] + ": " + file("too-long.topic") +
+                             ": 32767 bytes, longer than 32766, more than the library's positions can address\n");
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.status, 2);
     }
+    Outcome check = run({"check", file("too-long.topic")});
+    EXPECT_EQ(check.out, "0 files checked: 0 errors, 0 warnings, 1 file not read\n");
+    EXPECT_EQ(check.status, 2);
+}
+
+// show and strip need no position: they read a text of any length, and
+// show says where the library's positions end.
+TEST_F(LongText, ShowAndStripReadAnyLength)
+{
+    Outcome strip = run({"strip", file("too-long.topic")});
+    EXPECT_EQ(strip.out, std::string(32767, 'a'));
+    EXPECT_EQ(strip.err, "");
+    EXPECT_EQ(strip.status, 0);
+
+    Outcome show = run({"show", file("too-long.topic")});
+    EXPECT_EQ(show.out, std::string(32767, 'a') + "\n");
+    EXPECT_EQ(show.err, "tagweft: show: note: " + file("too-long.topic") +
+                            ": 32767 bytes, longer than 32766, more than the library's positions can address; "
+                            "'show' reads it all, but 'check', 'at' and 'widen' refuse it\n");
+    EXPECT_EQ(show.status, 0);
 }
 
 TEST_F(LongText, TheLongestIsAddressableToItsTerminator)
 {
     Outcome check = run({"check", file("longest.topic")});
     EXPECT_EQ(check.out, file("longest.topic") + ":1:32766: error: marker 1 (jump link start) unclosed\n"
+                                                 " 1 | ..." + std::string(36, 'a') + "{1:jump>\n"
+                                                 "   | " + std::string(39, ' ') + "^\n"
                                                  "1 file checked: 1 error, 0 warnings\n");
     EXPECT_EQ(check.status, 1);
 
@@ -633,15 +748,22 @@ TEST_P(Help, PrintsUsage)
 
 INSTANTIATE_TEST_SUITE_P(Commands, Help, testing::Values(
     HelpCase{"Tool", {"--help"}, "usage: tagweft COMMAND [OPTION...] OPERAND..."},
-    HelpCase{"Show", {"show", "--help"}, "usage: tagweft show [--color=WHEN] [--format=FORMAT] FILE..."},
-    HelpCase{"Check", {"check", "-h"}, "usage: tagweft check [-q] [--strict] [--format=FORMAT] FILE..."},
-    HelpCase{"Strip", {"strip", "--help"}, "usage: tagweft strip FILE..."},
-    HelpCase{"Pack", {"pack", "--help"}, "usage: tagweft pack FILE"},
-    HelpCase{"At", {"at", "--help"}, "usage: tagweft at [--format=FORMAT] FILE... POSITION"},
+    HelpCase{"Show", {"show", "--help"},
+             "usage: tagweft show [--color=WHEN] [--format=FORMAT] [--include=PATTERN]... [--exclude=PATTERN]... "
+             "[FILE...]"},
+    HelpCase{"Check", {"check", "-h"},
+             "usage: tagweft check [-q] [--strict] [--color=WHEN] [--format=FORMAT] [--include=PATTERN]... "
+             "[--exclude=PATTERN]... [FILE...]"},
+    HelpCase{"Fix", {"fix", "--help"},
+             "usage: tagweft fix [--dry-run] [--include=PATTERN]... [--exclude=PATTERN]... [FILE...]"},
+    HelpCase{"Strip", {"strip", "--help"}, "usage: tagweft strip [--include=PATTERN]... [--exclude=PATTERN]... [FILE...]"},
+    HelpCase{"Pack", {"pack", "--help"}, "usage: tagweft pack [--encoding=ENCODING] [FILE]"},
+    HelpCase{"At", {"at", "--help"}, "usage: tagweft at [--format=FORMAT] [FILE...] POSITION"},
     HelpCase{"Widen", {"widen", "--help"},
-             "usage: tagweft widen [--raw] [--color=WHEN] [--format=FORMAT] FILE KIND START END"},
-    HelpCase{"AfterOperands", {"at", "words.topic", "--help"}, "usage: tagweft at [--format=FORMAT] FILE... POSITION"},
-    HelpCase{"HelpCommand", {"help", "strip"}, "usage: tagweft strip FILE..."},
+             "usage: tagweft widen [--raw] [--color=WHEN] [--format=FORMAT] [FILE] KIND START END"},
+    HelpCase{"AfterOperands", {"at", "words.topic", "--help"}, "usage: tagweft at [--format=FORMAT] [FILE...] POSITION"},
+    HelpCase{"HelpCommand", {"help", "pack"}, "usage: tagweft pack [--encoding=ENCODING] [FILE]"},
+    HelpCase{"Json", {"help", "json"}, "The JSON that --format=json writes ('check', 'at', 'widen' and 'show')."},
     HelpCase{"Notation", {"help", "notation"}, "The tag notation: what 'tagweft show' prints and 'tagweft pack' reads."}),
     [](const auto &info) { return std::string(info.param.name); });
 
@@ -736,8 +858,15 @@ TEST(Pack, GivesBackEveryFixtureShowPrinted)
 
 INSTANTIATE_TEST_SUITE_P(Pack, Output, testing::Values(
     // Notation as a person writes it: LF or CR LF line ends, bytes raw.
-    Case{"WrittenByHand", {"pack", "-"}, 0, "\x03" "caf\xc3\xa9\x1c\r\n\x07" "a\tb\x1d", "",
+    // UTF-8 from an editor is packed as its bytes, with a warning, or as
+    // the 8-bit bytes of its characters when asked to.
+    Case{"WrittenByHand", {"pack", "-"}, 0, "\x03" "caf\xc3\xa9\x1c\r\n\x07" "a\tb\x1d",
+         "tagweft: pack: (standard input):1:12: warning: '\\xc3\\xa9' looks like a UTF-8 character, packed as its 2 "
+         "bytes; topic text holds 8-bit bytes: --encoding=utf-8 packs each character as one byte, "
+         "--encoding=latin-1 keeps the bytes without this warning\n",
          "{3:font>caf\xc3\xa9<28:end font}\r\n{7:indent>a\tb<29:end indent}\n"},
+    Case{"Utf8Encoding", {"pack", "--encoding=utf-8"}, 0, "caf\xe9 \xc3\xe9", "", "caf\xc3\xa9 \\xc3\\xe9\n"},
+    Case{"Latin1Encoding", {"pack", "--encoding", "latin-1", "-"}, 0, "caf\xc3\xa9", "", "caf\xc3\xa9\n"},
     // Saved by an editor that puts a byte order mark in front.
     Case{"ByteOrderMarkPassedOver", {"pack", "-"}, 0, "\xef\xbb\xbf" "a", "", "\xef\xbb\xbf\\xef\\xbb\\xbfa\n"},
     Case{"LessThanSignsAreText", {"pack", "-"}, 0, "a<b <31:end \x1f", "", "a<b <31:end <31:end link|bitmap}"}),
@@ -746,7 +875,19 @@ INSTANTIATE_TEST_SUITE_P(Pack, Output, testing::Values(
 INSTANTIATE_TEST_SUITE_P(Pack, BadInput, testing::Values(
     ErrorCase{"UnknownTag", {"pack", "unknown-tag.notation"},
               "pack: unknown-tag.notation:1:3: expected a start tag such as {1:jump> (CODE:NAME as 'tagweft help "
-              "notation' lists them), or \\{ for a brace"},
+              "notation' lists them), or \\{ for a brace; '{9:nine>' is no tag: did you mean {3:font>?"},
+    // A misspelt end tag is reported where it starts, not at its brace.
+    ErrorCase{"MisspeltEndTag", {"pack", "misspelt-end.notation"},
+              "pack: misspelt-end.notation:1:12: expected an end tag such as <31:end link|bitmap}; "
+              "'<31:end lnik|bitmap}' is no tag: did you mean <31:end link|bitmap}?"},
+    ErrorCase{"MisspeltStartTag", {"pack", "misspelt-start.notation"},
+              "pack: misspelt-start.notation:2:1: expected a start tag such as {1:jump> (CODE:NAME as 'tagweft help "
+              "notation' lists them), or \\{ for a brace; '{7:indnet>' is no tag: did you mean {7:indent>?"},
+    ErrorCase{"NoByteForTheCharacter", {"pack", "--encoding=utf-8", "euro.notation"},
+              "pack: euro.notation:1:3: expected a character that fits in a byte (U+0000 to U+00FF): U+20AC does "
+              "not, and topic text holds 8-bit bytes"},
+    ErrorCase{"NoUtf8", {"pack", "--encoding=utf-8", "latin1.notation"},
+              "pack: latin1.notation:1:4: expected UTF-8 (--encoding=utf-8), not the byte \\xe9"},
     ErrorCase{"UnknownEscape", {"pack", "bad-escape.notation"},
               "pack: bad-escape.notation:2:10: expected one of \\\\ \\{ \\} \\t \\r \\n or \\xHH after a backslash"},
     ErrorCase{"StrayBrace", {"pack", "stray-brace.notation"},
@@ -795,7 +936,7 @@ TEST_F(Written, NamesAreEscapedInFindings)
     write(name, "\x01" "a");
     Outcome r = run({"check", name});
     EXPECT_EQ(r.out, prefix_ + "\\x1b]0;title\\x07\\xe9.topic:1:1: error: marker 1 (jump link start) unclosed\n"
-                               "1 file checked: 1 error, 0 warnings\n");
+                               " 1 | {1:jump>a\n   | ^\n1 file checked: 1 error, 0 warnings\n");
     EXPECT_EQ(r.status, 1);
 }
 
@@ -890,7 +1031,10 @@ TEST(Json, AtGivesEachConstructWithItsMarkers)
     EXPECT_EQ(doc["command"].string(), "at");
     const Value &nested = doc["files"][0];
     expect_place(nested["place"], 8, 1, 8);
-    const Value &link = nested["constructs"][0];
+    // Outermost first: the font change holds the link.
+    const Value &link = nested["constructs"][1];
+    EXPECT_EQ(link["construct"].string(), "a pop-up link");
+    EXPECT_EQ(link["text"].string(), "pop");
     EXPECT_EQ(link["kind"].string(), "popup");
     EXPECT_EQ(link["start_marker"].number(), 2);
     expect_place(link["start"], 8, 1, 8);
@@ -898,7 +1042,8 @@ TEST(Json, AtGivesEachConstructWithItsMarkers)
     EXPECT_EQ(link["end_found"].string(), "found");
     expect_place(link["end"], 12, 1, 12);
     EXPECT_TRUE(link["line_break"].is_null());
-    const Value &font = nested["constructs"][1];
+    const Value &font = nested["constructs"][0];
+    EXPECT_EQ(font["text"].string(), "big \x02pop\x1f");
     EXPECT_EQ(font["kind"].string(), "font");
     EXPECT_EQ(font["font_number"].number(), 1);
     expect_place(font["start"], 3, 1, 3);

@@ -36,6 +36,15 @@ bool stdout_is_terminal()
 
 } // namespace
 
+bool stderr_is_terminal()
+{
+#ifdef _WIN32
+    return _isatty(_fileno(stderr)) != 0;
+#else
+    return isatty(STDERR_FILENO) == 1;
+#endif
+}
+
 bool use_color(ColorWhen when)
 {
     if (when != ColorWhen::automatic)
