@@ -3,7 +3,7 @@
 // and exit status compared with what it should give.
 #include <gtest/gtest.h>
 
-#include "json_reader.hpp"
+#include <nlohmann/json.hpp>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -957,24 +957,43 @@ TEST_F(Written, PackRefusesATextTooLongForTheLibrary)
 // --format=json: parsed, and its members checked against what the text
 // output says.
 
-using json_reader::Value;
+using Value = nlohmann::json;
 
 Value json_of(const Outcome &r)
 {
     EXPECT_TRUE(r.out.ends_with("}\n")) << r.out;
     try {
-        return json_reader::parse(r.out);
+        return Value::parse(r.out);
     } catch (const std::exception &e) {
         ADD_FAILURE() << e.what() << " in: " << r.out;
-        return json_reader::parse("{}");
+        return Value::object();
     }
+}
+
+// A string of the tool's JSON as the bytes it stands for: each code point
+// (U+0000 to U+00FF) one byte.
+std::string bytes_of(const Value &v)
+{
+    std::string utf8 = v.get<std::string>();
+    std::string bytes;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        auto b = static_cast<unsigned char>(utf8.at(i));
+        if (b >= 0xc2 && b <= 0xc3 && i + 1 < utf8.size()) {
+            bytes += static_cast<char>(((b & 0x1f) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3f));
+            ++i;
+        } else {
+            EXPECT_LT(b, 0x80) << "a code point above U+00FF in " << v;
+            bytes += static_cast<char>(b);
+        }
+    }
+    return bytes;
 }
 
 void expect_place(const Value &place, long long position, long long line, long long column)
 {
-    EXPECT_EQ(place["position"].number(), position);
-    EXPECT_EQ(place["line"].number(), line);
-    EXPECT_EQ(place["column"].number(), column);
+    EXPECT_EQ(place.at("position").get<long long>(), position);
+    EXPECT_EQ(place.at("line").get<long long>(), line);
+    EXPECT_EQ(place.at("column").get<long long>(), column);
 }
 
 TEST(Json, CheckGivesEveryFindingAndTheTotals)
@@ -983,84 +1002,84 @@ TEST(Json, CheckGivesEveryFindingAndTheTotals)
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "tagweft: check: missing.topic: cannot open: No such file or directory\n");
     Value doc = json_of(r);
-    EXPECT_EQ(doc["command"].string(), "check");
-    const json_reader::Array &files = doc["files"].array();
+    EXPECT_EQ(bytes_of(doc.at("command")), "check");
+    const Value &files = doc.at("files");
     ASSERT_EQ(files.size(), 3u);
 
-    EXPECT_EQ(files[0]["file"].string(), "several-problems.topic");
-    EXPECT_EQ(files[0]["errors"].number(), 3);
-    EXPECT_EQ(files[0]["warnings"].number(), 0);
-    const Value &stray = files[0]["findings"][0];
-    EXPECT_EQ(stray["severity"].string(), "error");
-    EXPECT_EQ(stray["kind"].string(), "closes_nothing");
-    EXPECT_EQ(stray["marker"].number(), 31);
-    expect_place(stray["place"], 5, 1, 5);
-    EXPECT_EQ(stray["message"].string(), "marker 31 (link or bitmap reference end) closes nothing");
-    EXPECT_EQ(files[0]["findings"][2]["kind"].string(), "unclosed");
-    expect_place(files[0]["findings"][2]["place"], 20, 3, 7);
+    EXPECT_EQ(bytes_of(files.at(0).at("file")), "several-problems.topic");
+    EXPECT_EQ(files.at(0).at("errors").get<long long>(), 3);
+    EXPECT_EQ(files.at(0).at("warnings").get<long long>(), 0);
+    const Value &stray = files.at(0).at("findings").at(0);
+    EXPECT_EQ(bytes_of(stray.at("severity")), "error");
+    EXPECT_EQ(bytes_of(stray.at("kind")), "closes_nothing");
+    EXPECT_EQ(stray.at("marker").get<long long>(), 31);
+    expect_place(stray.at("place"), 5, 1, 5);
+    EXPECT_EQ(bytes_of(stray.at("message")), "marker 31 (link or bitmap reference end) closes nothing");
+    EXPECT_EQ(bytes_of(files.at(0).at("findings").at(2).at("kind")), "unclosed");
+    expect_place(files.at(0).at("findings").at(2).at("place"), 20, 3, 7);
 
-    EXPECT_EQ(files[1]["file"].string(), "missing.topic");
-    EXPECT_EQ(files[1]["failure"].string(), "missing.topic: cannot open: No such file or directory");
+    EXPECT_EQ(bytes_of(files.at(1).at("file")), "missing.topic");
+    EXPECT_EQ(bytes_of(files.at(1).at("failure")), "missing.topic: cannot open: No such file or directory");
 
-    const Value &lf = files[2]["findings"][0];
-    EXPECT_EQ(lf["severity"].string(), "warning");
-    EXPECT_EQ(lf["kind"].string(), "line_feed_alone");
-    EXPECT_TRUE(lf["marker"].is_null());
-    EXPECT_EQ(lf["count"].number(), 2);
-    expect_place(lf["place"], 4, 1, 4);
-    EXPECT_EQ(files[2]["findings"][1]["kind"].string(), "carriage_return_alone");
+    const Value &lf = files.at(2).at("findings").at(0);
+    EXPECT_EQ(bytes_of(lf.at("severity")), "warning");
+    EXPECT_EQ(bytes_of(lf.at("kind")), "line_feed_alone");
+    EXPECT_TRUE(lf.at("marker").is_null());
+    EXPECT_EQ(lf.at("count").get<long long>(), 2);
+    expect_place(lf.at("place"), 4, 1, 4);
+    EXPECT_EQ(bytes_of(files.at(2).at("findings").at(1).at("kind")), "carriage_return_alone");
 
-    EXPECT_EQ(doc["errors"].number(), 3);
-    EXPECT_EQ(doc["warnings"].number(), 2);
-    EXPECT_EQ(doc["status"].number(), 2);
+    EXPECT_EQ(doc.at("errors").get<long long>(), 3);
+    EXPECT_EQ(doc.at("warnings").get<long long>(), 2);
+    EXPECT_EQ(doc.at("status").get<long long>(), 2);
 }
 
 TEST(Json, CheckOfALinkCutOffByALineBreak)
 {
     Value doc = json_of(run_tool({"check", "--format=json", "link-across-lines.topic"}));
-    const Value &finding = doc["files"][0]["findings"][0];
-    EXPECT_EQ(finding["kind"].string(), "line_break_in_link");
-    EXPECT_EQ(finding["marker"].number(), 1);
-    expect_place(finding["place"], 1, 1, 1);
-    EXPECT_EQ(doc["status"].number(), 1);
+    const Value &finding = doc.at("files").at(0).at("findings").at(0);
+    EXPECT_EQ(bytes_of(finding.at("kind")), "line_break_in_link");
+    EXPECT_EQ(finding.at("marker").get<long long>(), 1);
+    expect_place(finding.at("place"), 1, 1, 1);
+    EXPECT_EQ(doc.at("status").get<long long>(), 1);
 }
 
 TEST(Json, AtGivesEachConstructWithItsMarkers)
 {
     Value doc = json_of(run_tool({"at", "--format=json", "link-in-font.topic", "link-across-lines.topic", "8"}));
-    EXPECT_EQ(doc["command"].string(), "at");
-    const Value &nested = doc["files"][0];
-    expect_place(nested["place"], 8, 1, 8);
+    EXPECT_EQ(bytes_of(doc.at("command")), "at");
+    const Value &nested = doc.at("files").at(0);
+    expect_place(nested.at("place"), 8, 1, 8);
     // Outermost first: the font change holds the link.
-    const Value &link = nested["constructs"][1];
-    EXPECT_EQ(link["construct"].string(), "a pop-up link");
-    EXPECT_EQ(link["text"].string(), "pop");
-    EXPECT_EQ(link["kind"].string(), "popup");
-    EXPECT_EQ(link["start_marker"].number(), 2);
-    expect_place(link["start"], 8, 1, 8);
-    EXPECT_EQ(link["end_marker"].number(), 31);
-    EXPECT_EQ(link["end_found"].string(), "found");
-    expect_place(link["end"], 12, 1, 12);
-    EXPECT_TRUE(link["line_break"].is_null());
-    const Value &font = nested["constructs"][0];
-    EXPECT_EQ(font["text"].string(), "big \x02pop\x1f");
-    EXPECT_EQ(font["kind"].string(), "font");
-    EXPECT_EQ(font["font_number"].number(), 1);
-    expect_place(font["start"], 3, 1, 3);
-    expect_place(font["end"], 13, 1, 13);
+    const Value &link = nested.at("constructs").at(1);
+    EXPECT_EQ(bytes_of(link.at("construct")), "a pop-up link");
+    EXPECT_EQ(bytes_of(link.at("text")), "pop");
+    EXPECT_EQ(bytes_of(link.at("kind")), "popup");
+    EXPECT_EQ(link.at("start_marker").get<long long>(), 2);
+    expect_place(link.at("start"), 8, 1, 8);
+    EXPECT_EQ(link.at("end_marker").get<long long>(), 31);
+    EXPECT_EQ(bytes_of(link.at("end_found")), "found");
+    expect_place(link.at("end"), 12, 1, 12);
+    EXPECT_TRUE(link.at("line_break").is_null());
+    const Value &font = nested.at("constructs").at(0);
+    EXPECT_EQ(bytes_of(font.at("text")), "big \x02pop\x1f");
+    EXPECT_EQ(bytes_of(font.at("kind")), "font");
+    EXPECT_EQ(font.at("font_number").get<long long>(), 1);
+    expect_place(font.at("start"), 3, 1, 3);
+    expect_place(font.at("end"), 13, 1, 13);
 
     // Position 8 is on the second line of this text, inside the link that
     // the line break cuts: from there, its end is found.
-    const Value &across = doc["files"][1];
-    expect_place(across["place"], 8, 2, 1);
-    EXPECT_EQ(across["constructs"][0]["end_found"].string(), "found");
-    expect_place(across["constructs"][0]["end"], 12, 2, 5);
+    const Value &across = doc.at("files").at(1);
+    expect_place(across.at("place"), 8, 2, 1);
+    EXPECT_EQ(bytes_of(across.at("constructs").at(0).at("end_found")), "found");
+    expect_place(across.at("constructs").at(0).at("end"), 12, 2, 5);
 
     Value cut = json_of(run_tool({"at", "--format=json", "link-across-lines.topic", "3"}));
-    const Value &open = cut["files"][0]["constructs"][0];
-    EXPECT_EQ(open["end_found"].string(), "line break");
-    EXPECT_TRUE(open["end"].is_null());
-    expect_place(open["line_break"], 6, 1, 6);
+    const Value &open = cut.at("files").at(0).at("constructs").at(0);
+    EXPECT_EQ(bytes_of(open.at("end_found")), "line break");
+    EXPECT_TRUE(open.at("end").is_null());
+    expect_place(open.at("line_break"), 6, 1, 6);
 }
 
 TEST(Json, WidenGivesTheSelectionTheLibrarysValuesAndTheMarkersTakenIn)
@@ -1068,30 +1087,30 @@ TEST(Json, WidenGivesTheSelectionTheLibrarysValuesAndTheMarkersTakenIn)
     Outcome widened = run_tool({"widen", "--format=json", "after-link.topic", "bitmap", "3", "3"});
     EXPECT_EQ(widened.status, 0);
     Value doc = json_of(widened);
-    EXPECT_EQ(doc["command"].string(), "widen");
-    EXPECT_EQ(doc["kind"].string(), "bitmap");
-    expect_place(doc["selection"]["start"], 3, 1, 3);
-    EXPECT_TRUE(doc["widened"].boolean());
-    EXPECT_EQ(doc["result"].number(), 0);
-    EXPECT_EQ(doc["library"]["start"].number(), 1);
-    EXPECT_EQ(doc["library"]["end"].number(), 7);
-    expect_place(doc["first"], 2, 1, 2);
-    expect_place(doc["last"], 6, 1, 6);
-    EXPECT_EQ(doc["text"].string(), "link\x1f");
-    EXPECT_TRUE(doc["refusal"].is_null());
-    ASSERT_EQ(doc["takes_in"].array().size(), 1u);
-    EXPECT_EQ(doc["takes_in"][0]["marker"].number(), 31);
-    expect_place(doc["takes_in"][0]["place"], 6, 1, 6);
+    EXPECT_EQ(bytes_of(doc.at("command")), "widen");
+    EXPECT_EQ(bytes_of(doc.at("kind")), "bitmap");
+    expect_place(doc.at("selection").at("start"), 3, 1, 3);
+    EXPECT_TRUE(doc.at("widened").get<bool>());
+    EXPECT_EQ(doc.at("result").get<long long>(), 0);
+    EXPECT_EQ(doc.at("library").at("start").get<long long>(), 1);
+    EXPECT_EQ(doc.at("library").at("end").get<long long>(), 7);
+    expect_place(doc.at("first"), 2, 1, 2);
+    expect_place(doc.at("last"), 6, 1, 6);
+    EXPECT_EQ(bytes_of(doc.at("text")), "link\x1f");
+    EXPECT_TRUE(doc.at("refusal").is_null());
+    ASSERT_EQ(doc.at("takes_in").size(), 1u);
+    EXPECT_EQ(doc.at("takes_in").at(0).at("marker").get<long long>(), 31);
+    expect_place(doc.at("takes_in").at(0).at("place"), 6, 1, 6);
 
     Outcome refused = run_tool({"widen", "--format=json", "lines.topic", "jump", "5", "12"});
     EXPECT_EQ(refused.status, 1);
     Value no = json_of(refused);
-    EXPECT_FALSE(no["widened"].boolean());
-    EXPECT_EQ(no["result"].number(), -8);
-    EXPECT_EQ(no["library"]["start"].number(), 4);
-    expect_place(no["refusal"]["place"], 9, 1, 9);
-    EXPECT_TRUE(no["first"].is_null());
-    EXPECT_TRUE(no["text"].is_null());
+    EXPECT_FALSE(no.at("widened").get<bool>());
+    EXPECT_EQ(no.at("result").get<long long>(), -8);
+    EXPECT_EQ(no.at("library").at("start").get<long long>(), 4);
+    expect_place(no.at("refusal").at("place"), 9, 1, 9);
+    EXPECT_TRUE(no.at("first").is_null());
+    EXPECT_TRUE(no.at("text").is_null());
 }
 
 // Every byte value but NUL survives the trip through a JSON string, as does
@@ -1107,22 +1126,22 @@ TEST_F(Written, JsonShowGivesTheTextByteForByte)
     Outcome r = run({"show", "--format=json", name});
     Value doc = json_of(r);
     EXPECT_EQ(r.out.find_first_of("\x7f\x80\xff\x1b"), std::string::npos) << "JSON output is ASCII";
-    const Value &file = doc["files"][0];
-    EXPECT_EQ(file["file"].string(), name);
-    EXPECT_EQ(file["length"].number(), 255);
-    EXPECT_EQ(file["text"].string(), text);
-    EXPECT_EQ(file["notation"].string(), run({"show", name}).out);
-    const json_reader::Array &markers = file["markers"].array();
+    const Value &file = doc.at("files").at(0);
+    EXPECT_EQ(bytes_of(file.at("file")), name);
+    EXPECT_EQ(file.at("length").get<long long>(), 255);
+    EXPECT_EQ(bytes_of(file.at("text")), text);
+    EXPECT_EQ(bytes_of(file.at("notation")), run({"show", name}).out);
+    const Value &markers = file.at("markers");
     ASSERT_EQ(markers.size(), 10u);
     const int codes[] = {1, 2, 3, 4, 5, 6, 7, 28, 29, 31};
     for (std::size_t i = 0; i < markers.size(); ++i) {
-        EXPECT_EQ(markers[i]["marker"].number(), codes[i]);
-        EXPECT_EQ(markers[i]["opens"].boolean(), codes[i] < 8);
+        EXPECT_EQ(markers.at(i).at("marker").get<long long>(), codes[i]);
+        EXPECT_EQ(markers.at(i).at("opens").get<bool>(), codes[i] < 8);
         // The text holds a line feed at position 10: later markers are on
         // line 2.
-        expect_place(markers[i]["place"], codes[i], codes[i] < 10 ? 1 : 2, codes[i] < 10 ? codes[i] : codes[i] - 10);
+        expect_place(markers.at(i).at("place"), codes[i], codes[i] < 10 ? 1 : 2, codes[i] < 10 ? codes[i] : codes[i] - 10);
     }
-    EXPECT_EQ(markers[0]["tag"].string(), "{1:jump>");
+    EXPECT_EQ(bytes_of(markers.at(0).at("tag")), "{1:jump>");
 }
 
 // ---------------------------------------------------------------------------
