@@ -287,6 +287,16 @@ INSTANTIATE_TEST_SUITE_P(StandardInput, Output, testing::Values(
     Case{"ShowWithoutAFile", {"show"}, 0, "a\\tb\n", "", "a\tb"},
     Case{"AtWithoutAFile", {"at", "1:2"}, 0,
          "position 2 (line 1, column 2) is not inside any construct\n", "", "ab"},
+    // The error and the warning say the same of the line feed: the library
+    // stops at it.
+    Case{"LineFeedInALink", {"check", "-"}, 1,
+         "(standard input):1:1: error: marker 1 (jump link start) unclosed: no end marker 31 before the line break "
+         "at line 1, column 3\n 1 | {1:jump>a\\n\n   | ^\n"
+         "(standard input):1:3: warning: line feed without a carriage return: the library takes it for a line "
+         "break, but a selection widened up to it leaves out the byte before it\n 1 | {1:jump>a\\n\n"
+         "   |          ^\n"
+         "1 file checked: 1 error, 1 warning\n",
+         "", "\x01" "a\nb\x1f"},
     Case{"ReadOnlyOnce", {"check", "-", "all-markers.topic", "-"}, 2, "",
          "tagweft: check: standard input (-) can be read only once (see 'tagweft check --help')\n"}), case_name);
 
@@ -438,6 +448,15 @@ INSTANTIATE_TEST_SUITE_P(At, Output, testing::Values(
          "    big {2:popup>pop<31:end link|bitmap}\n"
          "position 8 (line 1, column 8) is inside a pop-up link: start marker 2 at position 8, end marker 31 at position 12\n"
          "    pop\n"},
+    // Three deep, outermost first, each with its text.
+    Case{"EveryEnclosingConstruct", {"at", "-", "2:5"}, 0,
+         "position 9 (line 2, column 5) is inside an indented passage: start marker 7 at position 1, end marker 29 "
+         "at position 16\n    a\n    {1:jump>b {4:bitmap1>c.bmp<31:end link|bitmap}<31:end link|bitmap}\n"
+         "position 9 (line 2, column 5) is inside a jump link: start marker 1 at position 5, end marker 31 at "
+         "position 15\n    b {4:bitmap1>c.bmp<31:end link|bitmap}\n"
+         "position 9 (line 2, column 5) is inside a bitmap reference (variant 1): start marker 4 at position 8, end "
+         "marker 31 at position 14\n    c.bmp\n",
+         "", "\x07" "a\r\n\x01" "b \x04" "c.bmp\x1f\x1f\x1d"},
     Case{"PlainText", {"at", "words.topic", "5"}, 0,
          "position 5 (line 1, column 5) is not inside any construct\n"},
     Case{"EmptyText", {"at", "empty.topic", "1"}, 0,
@@ -804,6 +823,12 @@ INSTANTIATE_TEST_SUITE_P(Show, Color, testing::Values(
     ColorCase{"AlwaysDespiteNoColor", {"show", "--color=always", "all-markers.topic"}, Stdout::pipe,
               {{"NO_COLOR", "1"}}, true},
     ColorCase{"WidenedText", {"widen", "--color=always", "after-link.topic", "bitmap", "3", "3"}, Stdout::pipe, {},
+              true},
+    ColorCase{"ColourSpeltSo", {"show", "--colour=always", "all-markers.topic"}, Stdout::pipe, {}, true},
+    ColorCase{"CheckOnATerminal", {"check", "all-markers.topic", "odd-line-ends.topic"}, Stdout::terminal, {}, true},
+    ColorCase{"CheckWithNoColor", {"check", "odd-line-ends.topic", "all-markers.topic"}, Stdout::terminal,
+              {{"NO_COLOR", "1"}}, false},
+    ColorCase{"CheckInAPipe", {"check", "--colour", "all-markers.topic", "odd-line-ends.topic"}, Stdout::pipe, {},
               true}),
     [](const auto &info) { return std::string(info.param.name); });
 
@@ -1276,6 +1301,278 @@ TEST(Readme, UsageLinesMatchHelp)
     std::string readme = file_bytes(TAGWEFT_README);
     for (const HelpText &h : help_texts())
         EXPECT_NE(readme.find("\n    " + h.usage + "\n"), std::string::npos) << "README lacks: " << h.usage;
+}
+
+
+// ---------------------------------------------------------------------------
+// Folders, and fix: files the test writes in a folder of its own.
+
+namespace fs = std::filesystem;
+
+class Folder : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        static int count = 0;
+        root_ = fs::path(testing::TempDir()) / ("tagweft-tool-" + std::to_string(getpid()) + "-" +
+                                                std::to_string(++count));
+        fs::create_directories(root_);
+    }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add, ignored);
+        fs::remove_all(root_, ignored);
+    }
+    void write(const std::string &name, const std::string &bytes) const
+    {
+        fs::create_directories((root_ / name).parent_path());
+        std::ofstream(root_ / name, std::ios::binary) << bytes;
+    }
+    std::string read(const std::string &name) const { return file_bytes(root_ / name); }
+    Outcome run(const std::vector<std::string> &args, const Env &env = {}, const std::string &input = "") const
+    {
+        return run_tool(args, Stdout::pipe, env, root_.string(), input);
+    }
+    // The names in the folder, to see that nothing was left behind.
+    std::set<std::string> names() const
+    {
+        std::set<std::string> found;
+        for (const auto &entry : fs::directory_iterator(root_))
+            found.insert(entry.path().filename().string());
+        return found;
+    }
+    fs::path root_;
+};
+
+// A help project: topics in folders, and files that are no topics.
+class Project : public Folder {
+protected:
+    void SetUp() override
+    {
+        Folder::SetUp();
+        write("help/b.topic", "\x01" "b\x1f");
+        write("help/a.topic", "a \x1f");
+        write("help/sub/c.topic", "\x03" "c");
+        write("help/drafts/d.topic", "\x07" "d");
+        write("help/notes.txt", "\x1f");
+    }
+};
+
+TEST_F(Project, CheckReadsEveryTopicBelowInPathOrder)
+{
+    Outcome r = run({"check", "-q", "--format", "json", "help"});
+    EXPECT_EQ(r.out, "") << "-q prints no JSON either";
+    r = run({"check", "--format", "json", "help"});
+    Value doc = json_of(r);
+    std::vector<std::string> files;
+    for (const Value &file : doc.at("files"))
+        files.push_back(bytes_of(file.at("file")));
+    EXPECT_EQ(files, (std::vector<std::string>{"help/a.topic", "help/b.topic", "help/drafts/d.topic",
+                                               "help/sub/c.topic"}));
+    EXPECT_EQ(doc.at("errors").get<long long>(), 3);
+    EXPECT_EQ(r.status, 1);
+}
+
+struct FolderCase {
+    const char *name;
+    std::vector<std::string> args;
+    std::string summary; // the last line of the output
+};
+
+class Patterns : public Project, public testing::WithParamInterface<FolderCase> {};
+
+TEST_P(Patterns, ChooseTheFiles)
+{
+    Outcome r = run(GetParam().args);
+    std::string last = r.out.substr(r.out.rfind('\n', r.out.size() - 2) + 1);
+    EXPECT_EQ(last, GetParam().summary) << r.out;
+    EXPECT_EQ(r.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Check, Patterns, testing::Values(
+    FolderCase{"ExcludeAFolder", {"check", "--exclude=drafts", "help"}, "3 files checked: 2 errors, 0 warnings\n"},
+    FolderCase{"ExcludeByPath", {"check", "--exclude", "sub/*", "help"}, "3 files checked: 2 errors, 0 warnings\n"},
+    FolderCase{"IncludeOtherNames", {"check", "--include=*.txt", "--include=a.*", "help"},
+               "2 files checked: 2 errors, 0 warnings\n"},
+    FolderCase{"IncludeByPath", {"check", "--include=*/c.topic", "help"}, "1 file checked: 1 error, 0 warnings\n"},
+    FolderCase{"SetsAndQuestionMarks", {"check", "--include=[ab].t?pic", "help"},
+               "2 files checked: 1 error, 0 warnings\n"},
+    // A file named on the command line is checked whatever the patterns.
+    FolderCase{"NamedFilesAlways", {"check", "--include=*.txt", "help/a.topic"},
+               "1 file checked: 1 error, 0 warnings\n"},
+    FolderCase{"FolderAndFiles", {"check", "help/sub", "help/a.topic"}, "2 files checked: 2 errors, 0 warnings\n"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(Project, ShowAndStripTakeFolders)
+{
+    Outcome show = run({"show", "help/sub"});
+    EXPECT_EQ(show.out, "{3:font>c\n");
+    show = run({"show", "--exclude=drafts", "help"});
+    EXPECT_EQ(show.out, "==> help/a.topic <==\na <31:end link|bitmap}\n\n==> help/b.topic <==\n"
+                        "{1:jump>b<31:end link|bitmap}\n\n==> help/sub/c.topic <==\n{3:font>c\n");
+    Outcome strip = run({"strip", "help"});
+    EXPECT_EQ(strip.out, "a bdc");
+    EXPECT_EQ(strip.status, 0);
+}
+
+TEST_F(Folder, ManyFilesGiveOneSummary)
+{
+    for (int i = 0; i < 300; ++i)
+        write("many/" + std::to_string(i) + ".topic", i % 100 == 7 ? "\x1f" : "\x01" "a\x1f\r\n");
+    Outcome r = run({"check", "many"});
+    EXPECT_EQ(r.out.substr(r.out.rfind('\n', r.out.size() - 2) + 1), "300 files checked: 3 errors, 0 warnings\n");
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 3 * 3 + 1) << r.out;
+    EXPECT_EQ(r.status, 1);
+}
+
+TEST_F(Folder, AMissingFileStillGivesTheSummary)
+{
+    Outcome r = run({"check", "nope.topic"});
+    EXPECT_EQ(r.out, "0 files checked: 0 errors, 0 warnings, 1 file not read\n");
+    EXPECT_EQ(r.status, 2);
+}
+
+// An open construct before thousands of stray end markers: every one is
+// reported, and the library agrees with the pairing.
+TEST_F(Folder, EveryStrayEndMarkerAfterAnOpenConstruct)
+{
+    write("quad.topic", "\x07" + std::string(16000, 'x') + std::string(16765, '\x1f'));
+    Value doc = json_of(run({"check", "--format=json", "quad.topic"}));
+    const Value &findings = doc.at("files").at(0).at("findings");
+    ASSERT_EQ(findings.size(), 16766u);
+    EXPECT_EQ(bytes_of(findings.at(0).at("kind")), "unclosed");
+    EXPECT_EQ(bytes_of(findings.at(16765).at("kind")), "closes_nothing");
+    expect_place(findings.at(16765).at("place"), 32766, 1, 32766);
+}
+
+// fix: the changes reported, shown as a diff, made.
+constexpr const char *kUnfixed = "one\ntwo \x1f\r\nthree\rfour \x01x";
+constexpr const char *kFixed = "one\r\ntwo \r\nthree\r\nfour \x01x";
+constexpr const char *kChanges = "1:4: %s: line feed without a carriage return made CR LF\n"
+                                 "2:5: %s: removed marker 31 (link or bitmap reference end), which closed nothing\n"
+                                 "3:6: %s: carriage return without a line feed made CR LF\n";
+
+std::string changes(const std::string &file, const char *done)
+{
+    std::string out;
+    std::istringstream lines(kChanges);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::size_t at = line.find("%s");
+        out += file + ":" + line.replace(at, 2, done) + "\n";
+    }
+    return out;
+}
+
+TEST_F(Folder, FixDryRunShowsWhatFixDoes)
+{
+    write("t.topic", kUnfixed);
+    Outcome dry = run({"fix", "--dry-run", "t.topic"});
+    EXPECT_EQ(dry.out, changes("t.topic", "would fix") +
+                           "--- t.topic\n+++ t.topic (fixed)\n"
+                           "@@ -1,1 +1,1 @@\n-one\\n\n+one\n"
+                           "@@ -2,1 +2,1 @@\n-two <31:end link|bitmap}\n+two \n"
+                           "@@ -3,1 +3,2 @@\n-three\\rfour {1:jump>x\n+three\n+four {1:jump>x\n"
+                           "1 of 1 file would change: 3 changes\n");
+    EXPECT_EQ(dry.status, 0);
+    EXPECT_EQ(read("t.topic"), kUnfixed);
+
+    Outcome fix = run({"fix", "t.topic"});
+    EXPECT_EQ(fix.out, changes("t.topic", "fixed") + "1 of 1 file changed: 3 changes\n");
+    EXPECT_EQ(fix.err, "");
+    EXPECT_EQ(fix.status, 0);
+    EXPECT_EQ(read("t.topic"), kFixed);
+    EXPECT_EQ(names(), std::set<std::string>{"t.topic"});
+
+    // What the dry run's diff shows is what the fixed file shows.
+    Outcome shown = run({"show", "t.topic"});
+    EXPECT_EQ(shown.out, "one\ntwo \nthree\nfour {1:jump>x\n");
+    Outcome again = run({"fix", "t.topic"});
+    EXPECT_EQ(again.out, "0 of 1 file changed: 0 changes\n");
+}
+
+TEST_F(Folder, FixOfStandardInputWritesStandardOutput)
+{
+    Outcome r = run({"fix"}, {}, kUnfixed);
+    EXPECT_EQ(r.out, kFixed);
+    EXPECT_EQ(r.err, changes("(standard input)", "fixed"));
+    EXPECT_EQ(r.status, 0);
+}
+
+// An interrupted write leaves the file as it was and nothing beside it.
+TEST_F(Folder, FixInterruptedLeavesTheFileWhole)
+{
+    write("t.topic", kUnfixed);
+    for (const char *fault : {"write", "rename"}) {
+        SCOPED_TRACE(fault);
+        Outcome r = run({"fix", "t.topic"}, {{"TAGWEFT_FIX_FAULT", fault}});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_TRUE(r.err.starts_with("tagweft: fix: t.topic: not fixed: ")) << r.err;
+        EXPECT_TRUE(r.err.ends_with(" (the file is unchanged)\n")) << r.err;
+        EXPECT_EQ(read("t.topic"), kUnfixed);
+        EXPECT_EQ(names(), std::set<std::string>{"t.topic"});
+    }
+}
+
+TEST_F(Folder, FixKeepsPermissionsAndRefusesLinks)
+{
+    if (launched())
+        GTEST_SKIP() << "permissions and links differ on the launched tool's platform";
+    write("t.topic", kUnfixed);
+    fs::permissions(root_ / "t.topic", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(run({"fix", "t.topic"}).status, 0);
+    EXPECT_EQ(fs::status(root_ / "t.topic").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+
+    write("u.topic", kUnfixed);
+    fs::create_symlink("u.topic", root_ / "link.topic");
+    Outcome link = run({"fix", "link.topic"});
+    EXPECT_EQ(link.err, "tagweft: fix: link.topic: not fixed: it is a symbolic link (fix the file it names)\n");
+    fs::create_hard_link(root_ / "u.topic", root_ / "other.topic");
+    Outcome hard = run({"fix", "u.topic"});
+    EXPECT_EQ(hard.err, "tagweft: fix: u.topic: not fixed: it has other names (hard links), which a new file would "
+                        "not keep\n");
+    EXPECT_EQ(read("u.topic"), kUnfixed);
+}
+
+TEST_F(Folder, FixRefusesATextThatWouldBeTooLong)
+{
+    write("t.topic", std::string(32766, '\n'));
+    Outcome r = run({"fix", "t.topic"});
+    EXPECT_EQ(r.err, "tagweft: fix: t.topic: not fixed: the fixed text would be 65532 bytes, longer than 32766, "
+                     "more than the library's positions can address\n");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(read("t.topic"), std::string(32766, '\n'));
+}
+
+// Every member the commands write is described by 'tagweft help json'.
+void collect_keys(const Value &v, std::set<std::string> &keys)
+{
+    if (v.is_object()) {
+        for (const auto &[key, member] : v.items()) {
+            keys.insert(key);
+            collect_keys(member, keys);
+        }
+    } else if (v.is_array()) {
+        for (const Value &item : v)
+            collect_keys(item, keys);
+    }
+}
+
+TEST(Json, HelpDescribesEveryMember)
+{
+    std::set<std::string> keys;
+    for (std::vector<std::string> args :
+         {std::vector<std::string>{"check", "--format=json", "several-problems.topic", "missing.topic"},
+          {"at", "--format=json", "link-in-font.topic", "link-across-lines.topic", "8"},
+          {"widen", "--format=json", "after-link.topic", "bitmap", "3", "3"},
+          {"widen", "--format=json", "lines.topic", "jump", "5", "12"},
+          {"show", "--format=json", "all-markers.topic"}})
+        collect_keys(json_of(run_tool(args)), keys);
+    std::string help = run_tool({"help", "json"}).out;
+    for (const std::string &key : keys)
+        EXPECT_NE(help.find('"' + key + '"'), std::string::npos) << "not in 'help json': " << key;
 }
 
 } // namespace
