@@ -317,24 +317,22 @@ std::vector<FileCheck> check_all(const std::vector<Source> &sources)
     std::vector<std::thread> pool;
     for (unsigned t = 1; t < threads; ++t)
         pool.emplace_back(work);
-    if (sources.size() >= 200 && stderr_is_terminal()) {
-        std::thread progress([&] {
+    std::thread progress;
+    if (sources.size() >= 200 && stderr_is_terminal())
+        progress = std::thread([&] {
             while (done < sources.size()) {
-                std::fprintf(stderr, "\rtagweft: check: %zu of %zu files", done.load(), sources.size());
+                std::string line = "\rtagweft: check: " + std::to_string(done.load()) + " of " +
+                                   std::to_string(sources.size()) + " files";
+                std::fputs(line.c_str(), stderr);
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
             }
-            std::fputs("\r\x1b[K", stderr);
+            std::fputs("\r\x1b[K", stderr); // the line cleared
         });
-        work();
-        for (std::thread &t : pool)
-            t.join();
-        progress.join();
-        pool.clear();
-    } else {
-        work();
-    }
+    work();
     for (std::thread &t : pool)
         t.join();
+    if (progress.joinable())
+        progress.join();
     return results;
 }
 
