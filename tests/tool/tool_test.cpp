@@ -1136,6 +1136,16 @@ TEST(Json, WidenGivesTheSelectionTheLibrarysValuesAndTheMarkersTakenIn)
     expect_place(no.at("refusal").at("place"), 9, 1, 9);
     EXPECT_TRUE(no.at("first").is_null());
     EXPECT_TRUE(no.at("text").is_null());
+
+    // The start marker that the end scan met, not the closed link before.
+    Outcome barrier = run_tool({"widen", "--format", "json", "-", "jump", "5", "7"}, Stdout::pipe, {},
+                               TAGWEFT_FIXTURES, "\x01" "a\x1f wo\x01" "rd\x1f");
+    expect_place(json_of(barrier).at("refusal").at("place"), 7, 1, 7);
+
+    // A byte left out before a lone line feed.
+    Outcome lf = run_tool({"widen", "--format=json", "-", "jump", "1", "6"}, Stdout::pipe, {}, TAGWEFT_FIXTURES,
+                          "hello\nworld");
+    expect_place(json_of(lf).at("left_out"), 5, 1, 5);
 }
 
 // Every byte value but NUL survives the trip through a JSON string, as does
