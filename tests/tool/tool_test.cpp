@@ -86,12 +86,15 @@ std::string lf_line_ends(std::string text)
     return lf;
 }
 
-// The commands whose output is raw bytes, not text (their --help is text).
+// The command lines whose output is raw bytes, not text (their --help is
+// text).
 bool writes_raw(const std::vector<std::string> &args)
 {
     bool help = std::find(args.begin(), args.end(), "--help") != args.end() ||
                 std::find(args.begin(), args.end(), "-h") != args.end();
-    return !args.empty() && (args[0] == "strip" || args[0] == "pack") && !help;
+    // fix of standard input (no FILE) writes the fixed text.
+    bool fix_filter = args.size() == 1 && args[0] == "fix";
+    return !args.empty() && (args[0] == "strip" || args[0] == "pack" || fix_filter) && !help;
 }
 
 // Runs the tool in `dir` with `args`, and `input` on its standard input.
