@@ -181,7 +181,7 @@ int at(const Invocation &inv)
 const Command at_command{
     "at",
     "[FILE...] POSITION",
-    "tell which construct encloses a position",
+    "tell which constructs enclose a position",
     R"(Tells which constructs enclose POSITION in the topic text in each FILE, at
 which positions their start and end markers are, and what text each holds.
 POSITION is a byte position from 1 (the text's length + 1 names the end of

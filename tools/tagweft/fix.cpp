@@ -294,7 +294,7 @@ int fix(const Invocation &inv)
 const Command fix_command{
     "fix",
     "[FILE...]",
-    "make line ends CR LF and remove end markers that close nothing",
+    "make line ends CR LF, remove stray end markers",
     R"(Fixes what can be fixed without a guess in the topic text in each FILE (a
 folder: every topic file below it, as 'tagweft check' finds them): a line
 feed or a carriage return on its own becomes CR LF, the line break of topic

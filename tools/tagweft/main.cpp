@@ -88,7 +88,8 @@ check:
               "findings": [{"severity": "error" | "warning",
                             "kind": "unclosed" | "closes_nothing"
                                   | "line_break_in_link"
-                                  | "line_feed_alone" | "carriage_return_alone",
+                                  | "line_feed_alone"
+                                  | "carriage_return_alone",
                             "marker": CODE | null, "count": N,
                             "place": PLACE, "message": TEXT}],
               "errors": N, "warnings": N}],
@@ -164,7 +165,7 @@ Commands:
 )";
     for (const Command *c : kCommands) {
         std::string head = "  " + std::string(c->name) + " " + std::string(c->operands);
-        head.resize(std::max<std::size_t>(head.size() + 2, 30), ' ');
+        head.resize(std::max<std::size_t>(head.size() + 2, 31), ' ');
         text += head + std::string(c->summary) + '\n';
     }
     text += R"(

@@ -127,7 +127,7 @@ int pack_command_run(const Invocation &inv)
 const Command show_command{
     "show",
     "[FILE...]",
-    "print the text with every marker as a readable tag",
+    "print the text with every marker as a tag",
     R"(Prints the topic text in each FILE with every marker as a tag that gives its
 code and what it opens or closes:
 
