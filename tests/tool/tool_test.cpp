@@ -534,6 +534,17 @@ INSTANTIATE_TEST_SUITE_P(Widen, Output, testing::Values(
          "refused for a font change: the selection would cut into, or lies inside, a font change: its start marker "
          "3 stands in the way, at position 7 (line 1, column 7)\n",
          "", "\x03" "a\x1c wo\x03" "rd\x1c"},
+    // The skip over leading spaces steps past a marker 7 before the scan
+    // back meets the barrier.
+    Case{"BarrierAfterSpacesAndAnIndent", {"widen", "-", "bitmap", "2", "2"}, 1,
+         "refused for a bitmap reference: the selection would cut into, or lies inside, a bitmap reference "
+         "(variant 3): its start marker 6 stands in the way, at position 4 (line 1, column 4)\n",
+         "", "\x07 \x07\x06\x07\x1f"},
+    // An indented passage may hold no 5 or 6 anywhere in its lines.
+    Case{"BitmapInTheIndentedLine", {"widen", "-", "indent", "1", "4"}, 1,
+         "refused for an indented passage: the selection would cut into, or lies inside, a bitmap reference "
+         "(variant 3): its start marker 6 stands in the way, at position 2 (line 1, column 2)\n",
+         "", "\x04\x06\x1f"},
     // LINE:COLUMN as check prints places, for START and END alike.
     Case{"LineAndColumn", {"widen", "lines.topic", "indent", "2:6", "2:9"}, 0,
          "widened for an indented passage: positions 11 to 18 (line 2, columns 1 to 8):\nline two\n"},

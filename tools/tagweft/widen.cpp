@@ -80,33 +80,44 @@ std::optional<int> last_before(const Topic &topic, int code, int from)
 // selection's first byte, after any leading spaces, to the nearest barrier;
 // the end scan goes on from the byte after the selection. ValidateIndent's
 // last check looks for a 5 or 6 anywhere in the widened range.
-std::optional<int> barrier_place(const Topic &topic, const Kind &kind, std::int16_t result, int start, int end,
-                                 std::int16_t left_end)
+std::optional<int> barrier_place(const Topic &topic, const Kind &kind, std::int16_t result, int start, int end)
 {
     int code = -result;
     std::string refused(1, kind.refused_markers.back());
     std::int16_t probe_start = static_cast<std::int16_t>(start);
     std::int16_t probe_end = static_cast<std::int16_t>(end);
     if (kind.validate(topic.text(), refused.c_str(), &probe_start, &probe_end) == result) {
+        // The leading-space skip: over spaces to the first other byte; a
+        // marker 7 there moves the start past it (for a font change, onto
+        // it; for an indented passage it is the barrier).
         int first = start;
         if (topic.at(first) == ' ') {
             while (first <= topic.length() && topic.at(first) == ' ')
                 ++first;
             if (first > topic.length()) // spaces to the end: the skip is not made
                 first = start;
+            else if (topic.at(first) == 7 && (kind.name == "jump" || kind.name == "popup" || kind.name == "bitmap"))
+                ++first;
         }
         return last_before(topic, code, first);
     }
     int normalised_end = end > start ? end : start + 1;
-    // The end scan leaves *end as the selection's end left it; the indent's
-    // check of the widened range leaves it where the end scan stopped.
-    if (left_end != normalised_end - 1)
-        return first_after(topic, code, start);
-    return first_after(topic, code, normalised_end);
+    if (kind.name != "indent")
+        return first_after(topic, code, normalised_end);
+    // ValidateIndent's end scan runs to the line's end; when it meets no
+    // barrier, its check of the widened range does, from the widened start.
+    for (int position = normalised_end; position <= topic.length(); ++position) {
+        unsigned char b = topic.at(position);
+        if (b == code)
+            return position;
+        if (b == '\n' || b == '\r')
+            break;
+    }
+    return first_after(topic, code, std::max(1, probe_start + 1));
 }
 
 // Why the validator refused, in the terms of the user's selection.
-Refusal explain(const Topic &topic, const Kind &kind, std::int16_t result, int start, int end, std::int16_t left_end)
+Refusal explain(const Topic &topic, const Kind &kind, std::int16_t result, int start, int end)
 {
     // The selected text is the bytes from START up to END, none when END is
     // not above START: -8 and -9 are about those bytes.
@@ -128,7 +139,7 @@ Refusal explain(const Topic &topic, const Kind &kind, std::int16_t result, int s
     if (const MarkerInfo *m = marker_info(-result); m && m->opens)
         return {"the selection would cut into, or lies inside, " + std::string(m->construct) + ": its start marker " +
                     std::to_string(m->code) + " stands in the way",
-                barrier_place(topic, kind, result, start, end, left_end)};
+                barrier_place(topic, kind, result, start, end)};
     return {"the library gave a result it does not document", std::nullopt};
 }
 
@@ -166,7 +177,7 @@ Widened ask(const Topic &topic, const Kind &kind, std::int16_t start, std::int16
     w.end = w.left_end = end;
     w.result = kind.validate(topic.text(), selected.c_str(), &w.left_start, &w.left_end);
     if (w.result != 0) {
-        w.refusal = explain(topic, kind, w.result, start, end, w.left_end);
+        w.refusal = explain(topic, kind, w.result, start, end);
         return w;
     }
     // The widened selection is the bytes at positions start + 1 to end - 1.
