@@ -1549,6 +1549,11 @@ TEST_F(Folder, FixKeepsPermissionsAndRefusesLinks)
     EXPECT_EQ(fs::status(root_ / "t.topic").permissions(),
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 
+    write("r.topic", kUnfixed);
+    fs::permissions(root_ / "r.topic", fs::perms::owner_read);
+    EXPECT_EQ(run({"fix", "r.topic"}).err, "tagweft: fix: r.topic: not fixed: it is read-only\n");
+    EXPECT_EQ(read("r.topic"), kUnfixed);
+
     write("u.topic", kUnfixed);
     fs::create_symlink("u.topic", root_ / "link.topic");
     Outcome link = run({"fix", "link.topic"});

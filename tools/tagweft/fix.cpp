@@ -169,6 +169,9 @@ void replace_file(const std::string &operand, const std::string &name, const std
     if (fs::hard_link_count(target, error) > 1)
         throw Failure(name + ": not fixed: it has other names (hard links), which a new file would not keep");
     fs::perms perms = fs::status(target, error).permissions();
+    // A rename would replace a file that may not be written.
+    if (!error && (perms & fs::perms::owner_write) == fs::perms::none)
+        throw Failure(name + ": not fixed: it is read-only");
 
     static int counter = 0;
 #ifdef _WIN32
@@ -309,8 +312,8 @@ folder, which is then renamed over the file, so that the file holds either
 its old text or the whole new one, never part of it; it keeps its
 permissions. A file is left unchanged, and reported, when the fixed text
 would be too long for the library's positions, when the library would pair
-its markers otherwise, when it is a symbolic link or has other names (hard
-links), and when it cannot be written. A FILE of - (or none) is standard
+its markers otherwise, when it is read-only, a symbolic link or has other
+names (hard links), and when it cannot be written. A FILE of - (or none) is standard
 input: the fixed text goes to standard output and the report to standard
 error.
 
