@@ -1509,9 +1509,14 @@ TEST_F(Folder, FixDryRunShowsWhatFixDoes)
     EXPECT_EQ(read("t.topic"), kFixed);
     EXPECT_EQ(names(), std::set<std::string>{"t.topic"});
 
-    // What the dry run's diff shows is what the fixed file shows.
-    Outcome shown = run({"show", "t.topic"});
-    EXPECT_EQ(shown.out, "one\ntwo \nthree\nfour {1:jump>x\n");
+    // Every line of this text changes: the diff's new lines are what show
+    // prints of the fixed file.
+    std::istringstream diff(dry.out);
+    std::string line, added;
+    while (std::getline(diff, line))
+        if (line.starts_with("+") && !line.starts_with("+++"))
+            added += line.substr(1) + "\n";
+    EXPECT_EQ(run({"show", "t.topic"}).out, added);
     Outcome again = run({"fix", "t.topic"});
     EXPECT_EQ(again.out, "0 of 1 file changed: 0 changes\n");
 }
