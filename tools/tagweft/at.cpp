@@ -195,9 +195,9 @@ on an end marker is not), and the font change in effect there, each on a
 line of its own with its text under it, in the notation of 'tagweft show'
 (the first 200 bytes). A construct's start marker is the nearest marker of
 its code at or before the position (or the construct inside it); its end
-marker the first one after the position that closes it.
-A construct that is not closed says where its search ended: at the end of the
-text, or for a link at a line break. Given several files, 'at' puts a line
+marker the first one after the position that closes it. A construct that is
+not closed says where its search ended: at the end of the text, or for a
+link at a line break. Given several files, 'at' puts a line
 "==> FILE <==" before each file's report, as head does.
 
 Exit status: 0 when every file was read, 2 when a file cannot be read or

@@ -313,9 +313,9 @@ its old text or the whole new one, never part of it; it keeps its
 permissions. A file is left unchanged, and reported, when the fixed text
 would be too long for the library's positions, when the library would pair
 its markers otherwise, when it is read-only, a symbolic link or has other
-names (hard links), and when it cannot be written. A FILE of - (or none) is standard
-input: the fixed text goes to standard output and the report to standard
-error.
+names (hard links), and when it cannot be written. A FILE of - (or none) is
+standard input: the fixed text goes to standard output and the report to
+standard error.
 
 Exit status: 0 when every file was fixed or needed nothing, 2 when a file
 cannot be read or fixed (the other files still are).
