@@ -43,3 +43,8 @@ printf 'byte \\x4\n' > short-hex.notation
 printf 'nul \\x00\n' > nul-escape.notation
 # widen: a selection over a link and a font change
 printf 'a \001b\037 \003c\034 d' > over-constructs.topic
+# pack: misspelt tags and characters that --encoding=utf-8 refuses
+printf 'a {1:jump>b<31:end lnik|bitmap}\n' > misspelt-end.notation
+printf 'line one\n{7:indnet>two\n' > misspelt-start.notation
+printf 'a \342\202\254\n' > euro.notation
+printf 'caf\351\n' > latin1.notation

@@ -13,6 +13,7 @@
 #include "construct.hpp"
 #include "json.hpp"
 #include "markers.hpp"
+#include "render.hpp"
 #include "topic.hpp"
 
 namespace tagweft_tool {
@@ -36,22 +37,46 @@ struct Open {
     int font_number; // the font change's number in the text, 0 for others
 };
 
+// Every construct open at the position, outermost first: the innermost link,
+// bitmap reference or indented passage as GetMarkers finds it, then, from
+// the byte before each one's start marker, the one it lies in, as long as
+// that still encloses the position; and the font change in effect.
 std::vector<Open> constructs_at(const Topic &topic, std::int16_t position)
 {
+    std::vector<Open> found;
     std::int16_t text_type = 0;
     std::int16_t font_pos = 0;
     GetMarkers(topic.text(), position, &text_type, &font_pos);
-    std::vector<Open> found;
-    if (const MarkerInfo *m = marker_info(text_type); m && m->opens) {
-        int start = start_of(topic, text_type, position);
-        found.push_back({m, start, find_end(topic, text_type, start, position), 0});
-    }
     if (font_pos > 0) {
         int start = start_of(topic, 3, position);
         found.push_back({marker_info(3), start, find_end(topic, 3, start, position), font_pos});
     }
+    for (std::int16_t at = position; at >= 1;) {
+        std::int16_t code = 0, font = 0;
+        GetMarkers(topic.text(), at, &code, &font);
+        const MarkerInfo *m = marker_info(code);
+        if (!m || !m->opens)
+            break;
+        int start = start_of(topic, code, at);
+        End end = find_end(topic, code, start, position);
+        if (!(end.kind == End::Kind::found && end.position < position))
+            found.push_back({m, start, end, 0});
+        at = static_cast<std::int16_t>(start - 1);
+    }
+    std::sort(found.begin(), found.end(), [](const Open &a, const Open &b) { return a.start < b.start; });
     return found;
 }
+
+// The construct's text: the bytes after its start marker, up to its end
+// marker, the line break that ends a link's search, or the end of the text.
+std::string text_of(const Topic &topic, const Open &o)
+{
+    int end = o.end.kind == End::Kind::text_end ? topic.length() + 1 : o.end.position;
+    return topic.slice(o.start + 1, end);
+}
+
+// The longest construct text 'at' shows; the JSON holds all of it.
+constexpr std::size_t kShownText = 200;
 
 std::string describe_end(const End &end)
 {
@@ -78,6 +103,16 @@ std::string report(const Topic &topic, std::int16_t position, const std::vector<
             out += o.start_marker->construct;
         out += ": start marker " + std::to_string(o.start_marker->code) + " at position " +
                std::to_string(o.start) + ", " + describe_end(o.end) + '\n';
+        // Its text in the notation, each line indented.
+        std::string text = text_of(topic, o);
+        if (text.empty())
+            continue;
+        bool cut = text.size() > kShownText;
+        std::string shown = render(text.substr(0, kShownText), false) + (cut ? "..." : "");
+        std::string indented = "    ";
+        for (char c : shown)
+            indented += c == '\n' ? std::string("\n    ") : std::string(1, c);
+        out += indented + '\n';
     }
     if (found.empty())
         out = where + " is not inside any construct\n";
@@ -94,6 +129,7 @@ void report_json(Json &json, const Topic &topic, std::int16_t position, const st
         json.begin_object();
         json.key("kind").string(kind_name(o.start_marker->code));
         json.key("construct").string(o.font_number > 0 ? "a font change" : o.start_marker->construct);
+        json.key("text").string(text_of(topic, o));
         if (o.font_number > 0)
             json.key("font_number").number(o.font_number);
         json.key("start_marker").number(o.start_marker->code).key("start");
@@ -144,28 +180,31 @@ int at(const Invocation &inv)
 
 const Command at_command{
     "at",
-    "FILE... POSITION",
-    "tell which construct encloses a position",
-    R"(Tells which construct encloses POSITION in the topic text in each FILE, and
-at which positions its start and end markers are. POSITION counts bytes from
-1; the position after the last byte (the text's length + 1) names the end of
-the text. A FILE of - is standard input.
+    "[FILE...] POSITION",
+    "tell which constructs enclose a position",
+    R"(Tells which constructs enclose POSITION in the topic text in each FILE, at
+which positions their start and end markers are, and what text each holds.
+POSITION is a byte position from 1 (the text's length + 1 names the end of
+the text) or LINE:COLUMN as 'tagweft check' prints places. A FILE of - (or
+none) is standard input.
 
-The construct is the innermost link, bitmap reference or indented passage open
-at the position, as the library's GetMarkers finds it (the byte at the
-position included: a position on a start marker is inside, one on an end
-marker is not), and the font change in effect there, each on a line of its
-own. Its start marker is the nearest marker of its code at or before the
-position; its end marker the first one after the position that closes it.
-A construct that is not closed says where its search ended: at the end of the
-text, or for a link at a line break. Given several files, 'at' puts a line
+The constructs are every link, bitmap reference and indented passage open at
+the position, outermost first, as the library's GetMarkers finds them (the
+byte at the position included: a position on a start marker is inside, one
+on an end marker is not), and the font change in effect there, each on a
+line of its own with its text under it, in the notation of 'tagweft show'
+(the first 200 bytes). A construct's start marker is the nearest marker of
+its code at or before the position (or the construct inside it); its end
+marker the first one after the position that closes it. A construct that is
+not closed says where its search ended: at the end of the text, or for a
+link at a line break. Given several files, 'at' puts a line
 "==> FILE <==" before each file's report, as head does.
 
 Exit status: 0 when every file was read, 2 when a file cannot be read or
 the position is not in it (the other files are still reported).
 
 Options:
-  --format=FORMAT  text (the default) or json (see the README for the schema)
+  --format=FORMAT  text (the default) or json ('tagweft help json')
   -h, --help       show this help
 )",
     kFormat,

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #ifdef _WIN32
@@ -36,6 +37,15 @@ bool stdout_is_terminal()
 
 } // namespace
 
+bool stderr_is_terminal()
+{
+#ifdef _WIN32
+    return _isatty(_fileno(stderr)) != 0;
+#else
+    return isatty(STDERR_FILENO) == 1;
+#endif
+}
+
 bool use_color(ColorWhen when)
 {
     if (when != ColorWhen::automatic)
@@ -51,7 +61,20 @@ bool use_color(ColorWhen when)
 
 void write_out(std::string_view text)
 {
+#ifdef _WIN32
+    // The line ends made CR LF here and written as bytes: the C runtime's
+    // text mode does it a byte at a time, slowly for a long report.
+    std::string crlf;
+    crlf.reserve(text.size() + text.size() / 16);
+    for (char c : text) {
+        if (c == '\n')
+            crlf += '\r';
+        crlf += c;
+    }
+    write_raw(crlf);
+#else
     std::fwrite(text.data(), 1, text.size(), stdout);
+#endif
 }
 
 void write_raw(std::string_view bytes)

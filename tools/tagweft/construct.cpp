@@ -25,15 +25,18 @@ int line_break_from(const Topic &topic, std::int16_t from)
 // Whether the marker 31 at `end` is the one that closes the start marker at
 // `start`. A 31 closes the most recently opened link or bitmap reference
 // still open, so the first 31 after `start` that outnumbers, with the 31s
-// before it, the link and bitmap starts between them is the partner.
+// before it, the link and bitmap starts between them is the partner. The
+// bytes between are counted here, not with MarkerCount, which counts from
+// the text's first byte: asked for every link of a long text, that would
+// take a scan of the text per link.
 bool closes(const Topic &topic, int start, int end)
 {
-    const unsigned char *text = topic.text();
-    auto count = [text](int upto, std::int16_t code) { return MarkerCount(text, static_cast<std::int16_t>(upto), code); };
-    int ends = count(end, 31) - count(start, 31);
-    int starts = 0;
-    for (std::int16_t code : {1, 2, 4, 5, 6})
-        starts += count(end - 1, code) - count(start, code);
+    int ends = 0, starts = 0;
+    for (int position = start + 1; position <= end; ++position) {
+        unsigned char b = topic.at(position);
+        ends += b == 31 ? 1 : 0;
+        starts += (b == 1 || b == 2 || b == 4 || b == 5 || b == 6) && position < end ? 1 : 0;
+    }
     return ends > starts;
 }
 

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 #include "topic.hpp"
 
@@ -36,5 +38,18 @@ struct OddLineEnds {
 };
 
 OddLineEnds odd_line_ends(const Topic &topic);
+
+// What the library does with a line end other than CR LF, as 'check' warns
+// of it.
+inline constexpr std::string_view kLineFeedAlone =
+    "line feed without a carriage return: the library takes it for a line break, but a selection widened up to "
+    "it leaves out the byte before it";
+inline constexpr std::string_view kCarriageReturnAlone =
+    "carriage return without a line feed: the library ends a link and a selection's end there, but widens a "
+    "selection's start across it";
+
+// The 1-based positions of the markers out of balance as the library's
+// WhereUnBalanced pairs them, in text order.
+std::vector<int> unbalanced_markers(const Topic &topic);
 
 } // namespace tagweft_tool

@@ -66,7 +66,7 @@ void append_bytes(std::string &out, const std::string &bytes, bool color)
             out += '\n'; // CR LF, the line break of topic text
             ++i;
         } else if (b == '\n') {
-            // A line feed on its own is no line break to the library; it is
+            // A line feed on its own is not the CR LF of topic text; it is
             // shown as an escape, and the line break after it is layout.
             append_escape(out, "\\n", color);
             out += '\n';
@@ -121,6 +121,12 @@ std::string escape_bytes(std::string_view bytes)
         auto b = static_cast<unsigned char>(c);
         if (b == '\\') {
             out += "\\\\";
+        } else if (b == '\t') {
+            out += "\\t";
+        } else if (b == '\n') {
+            out += "\\n";
+        } else if (b == '\r') {
+            out += "\\r";
         } else if (b < 32 || b > 126) {
             out += hex_escape(b);
         } else {

@@ -26,8 +26,9 @@ std::string notation(const std::string &bytes, bool color);
 // The hex digits of the escapes \xHH here and \u00HH in JSON, lower case.
 inline constexpr char kHexDigits[] = "0123456789abcdef";
 
-// Bytes as messages show them: a backslash as \\ and every byte below 32 or
-// above 126 as \xHH, so that no control byte reaches the terminal.
+// Bytes as messages show them: a backslash as \\, a tab, line feed and
+// carriage return as \t, \n and \r, and every other byte below 32 or above
+// 126 as \xHH, so that no control byte reaches the terminal.
 std::string escape_bytes(std::string_view bytes);
 
 // The result of reading tag notation back into raw bytes.
@@ -39,10 +40,19 @@ struct Packed {
     int column = 0;
     std::string expected;
     bool ok() const { return expected.empty(); }
+    // Raw bytes of the notation that form UTF-8 sequences of two bytes or
+    // more, kept as they are: how many, and the place of the first.
+    int utf8_sequences = 0;
+    int utf8_line = 0;
+    int utf8_column = 0;
+    std::string utf8_first; // its bytes
 };
 
 // Reads the notation that notation() writes, coloured or not: for every
-// string x of bytes without NUL, pack(notation(x, c)).bytes == x.
-Packed pack(std::string_view notation);
+// string x of bytes without NUL, pack(notation(x, c)).bytes == x. With
+// `utf8`, raw bytes of the notation are read as UTF-8 and each character
+// becomes the byte of its code point (U+0000 to U+00FF, as in Latin-1);
+// others, and bytes that are no UTF-8, are refused.
+Packed pack(std::string_view notation, bool utf8 = false);
 
 } // namespace tagweft_tool

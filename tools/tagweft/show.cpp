@@ -1,6 +1,8 @@
 // tagweft show, strip and pack: the text made readable, the text without its
 // markers, and readable text made a topic again.
 #include <cstdint>
+#include <cstring>
+#include <string_view>
 #include <string>
 
 #include <tagweft.h>
@@ -15,18 +17,36 @@ namespace tagweft_tool {
 
 namespace {
 
-void show_json(Json &json, const Topic &topic)
+// A text of any length, as 'show' and 'strip' read it: the library's
+// positions are not needed, only its rewriting of the whole text.
+struct Text {
+    std::string operand;
+    std::string name;
+    std::string bytes;
+};
+
+Text load_text(const std::string &operand, std::string_view command, bool note_length = true)
 {
-    std::string bytes = topic.slice(1, topic.length() + 1);
-    json.begin_object().key("file").string(topic.operand()).key("length").number(topic.length());
-    json.key("text").string(bytes).key("notation").string(notation(bytes, false));
+    Text text{operand, display_name(operand), read_all(operand)};
+    refuse_nul(text.name, text.bytes);
+    if (note_length && text.bytes.size() > static_cast<std::size_t>(kLongestText))
+        report_failure(command, "note: " + too_long_for_positions(text.name, text.bytes.size()) + "; '" +
+                                    std::string(command) + "' reads it all, but 'check', 'at' and 'widen' refuse it");
+    return text;
+}
+
+void show_json(Json &json, const Text &text)
+{
+    json.begin_object().key("file").string(text.operand).key("length").number(static_cast<long long>(text.bytes.size()));
+    json.key("text").string(text.bytes).key("notation").string(notation(text.bytes, false));
     json.key("markers").begin_array();
     Place p{1, 1};
-    for (int position = 1; position <= topic.length(); ++position) {
-        unsigned char b = topic.at(position);
+    for (std::size_t i = 0; i < text.bytes.size(); ++i) {
+        auto b = static_cast<unsigned char>(text.bytes[i]);
         if (const MarkerInfo *m = marker_info(b)) {
             json.begin_object().key("marker").number(m->code).key("opens").boolean(m->opens);
-            json.key("tag").string(tag_of(*m)).key("place").place(position, p.line, p.column).end_object();
+            json.key("tag").string(tag_of(*m)).key("place").place(static_cast<int>(i + 1), p.line, p.column);
+            json.end_object();
         }
         p = b == '\n' ? Place{p.line + 1, 1} : Place{p.line, p.column + 1};
     }
@@ -37,15 +57,16 @@ int show(const Invocation &inv)
 {
     bool color = use_color(inv.color);
     bool first = true;
+    bool several = inv.operands.size() > 1 || sources_of(inv, inv.operands).size() > 1;
     Json json;
     json.begin_object().key("command").string("show").key("files").begin_array();
     int status = each_file(inv, inv.operands, inv.format == Format::json ? &json : nullptr, [&](const std::string &file) {
-        Topic topic = Topic::load(file);
+        Text text = load_text(file, inv.command);
         if (inv.format == Format::json) {
-            show_json(json, topic);
+            show_json(json, text);
         } else {
-            std::string header = inv.operands.size() > 1 ? file_header(topic.name(), first) : "";
-            write_out(header + notation(topic.slice(1, topic.length() + 1), color));
+            std::string header = several ? file_header(text.name, first) : "";
+            write_out(header + notation(text.bytes, color));
             first = false;
         }
         return 0;
@@ -57,15 +78,16 @@ int show(const Invocation &inv)
 
 int strip(const Invocation &inv)
 {
-    return each_file(inv, inv.operands, nullptr, [](const std::string &file) {
-        Topic topic = Topic::load(file);
+    return each_file(inv, inv.operands, nullptr, [&](const std::string &file) {
+        Text text = load_text(file, inv.command, false);
         int removed = 0;
-        for (const MarkerInfo &m : kMarkers)
-            removed += MarkerTotal(topic.text(), m.code);
+        for (char c : text.bytes)
+            removed += marker_info(static_cast<unsigned char>(c)) ? 1 : 0;
 
-        // RemoveMarkers keeps the text's length, filling the places it frees
-        // at the end with spaces, one per marker; those are cut off again.
-        std::string copy = topic.slice(1, topic.length() + 1);
+        // RemoveMarkers, which takes a text of any length, keeps the text's
+        // length, filling the places it frees at the end with spaces, one
+        // per marker; those are cut off again.
+        std::string copy = text.bytes;
         RemoveMarkers(reinterpret_cast<unsigned char *>(copy.data()));
         copy.resize(copy.size() - static_cast<std::size_t>(removed));
         write_raw(copy);
@@ -80,10 +102,22 @@ constexpr std::size_t kLongestNotation = 1 << 20;
 int pack_command_run(const Invocation &inv)
 {
     const std::string &file = inv.operands[0];
-    Packed packed = pack(read_input(file, kLongestNotation, "more than the notation of any topic text"));
+    Packed packed = pack(read_input(file, kLongestNotation, "more than the notation of any topic text"),
+                         inv.encoding == Encoding::utf8);
     if (!packed.ok())
         throw Failure(display_name(file) + ':' + std::to_string(packed.line) + ':' + std::to_string(packed.column) +
                       ": expected " + packed.expected);
+    if (packed.utf8_sequences > 0 && inv.encoding == Encoding::bytes) {
+        int more = packed.utf8_sequences - 1;
+        report_failure(inv.command,
+                       display_name(file) + ':' + std::to_string(packed.utf8_line) + ':' +
+                           std::to_string(packed.utf8_column) + ": warning: '" + escape_bytes(packed.utf8_first) +
+                           "' looks like a UTF-8 character" +
+                           (more > 0 ? " (and " + std::to_string(more) + " more)" : std::string()) +
+                           ", packed as its " + std::to_string(packed.utf8_first.size()) +
+                           " bytes; topic text holds 8-bit bytes: --encoding=utf-8 packs each character as one "
+                           "byte, --encoding=latin-1 keeps the bytes without this warning");
+    }
     write_raw(packed.bytes);
     return 0;
 }
@@ -92,8 +126,8 @@ int pack_command_run(const Invocation &inv)
 
 const Command show_command{
     "show",
-    "FILE...",
-    "print the text with every marker as a readable tag",
+    "[FILE...]",
+    "print the text with every marker as a tag",
     R"(Prints the topic text in each FILE with every marker as a tag that gives its
 code and what it opens or closes:
 
@@ -106,17 +140,25 @@ ends its last line. A line feed on its own is shown as \n (and a line break
 after it), a tab as \t, a carriage return on its own as \r, a backslash and
 the braces as \\, \{ and \} (so every unescaped brace belongs to a tag), and
 every other byte below 32 or above 126 as \xHH. 'tagweft pack' reads this
-notation back ('tagweft help notation'). A FILE of - is standard input; given
-several files, 'show' puts a line "==> FILE <==" before each, as head does.
+notation back ('tagweft help notation'). A FILE of - (or none) is standard
+input; a folder stands for every topic file below it, as 'tagweft check'
+finds them. Given several files, 'show' puts a line "==> FILE <==" before
+each, as head does. A text of any length is shown; one longer than the 32766
+bytes that the library's positions address is noted on standard error with
+its size.
 
 Options:
-  --color=WHEN     colour the tags and escapes: auto (the default: when
-                   standard output is a terminal and NO_COLOR is not set),
-                   always, never
-  --format=FORMAT  text (the default) or json (see the README for the schema)
-  -h, --help       show this help
+  --color=WHEN       colour the tags and escapes: auto (the default: when
+                     standard output is a terminal and NO_COLOR is not set),
+                     always, never; --colour is the same
+  --format=FORMAT    text (the default) or json ('tagweft help json')
+  --include=PATTERN  in folders, the files that match PATTERN instead of
+                     *.topic (may be given more than once)
+  --exclude=PATTERN  in folders, leave out what matches PATTERN (may be
+                     given more than once)
+  -h, --help         show this help
 )",
-    kColor | kFormat,
+    kColor | kFormat | kFolders,
     1,
     -1,
     show,
@@ -124,18 +166,25 @@ Options:
 
 const Command strip_command{
     "strip",
-    "FILE...",
+    "[FILE...]",
     "write the text with its markers removed",
     R"(Writes the topic text in each FILE with every marker (the bytes 1 to 7, 28,
 29 and 31) removed: exactly the other bytes, in their order, as raw bytes;
 several files one after the other, as cat does. The spaces that the library's
 RemoveMarkers leaves at the end of the text, one per marker removed, are not
-written; spaces that were in the text are. A FILE of - is standard input.
+written; spaces that were in the text are. A FILE of - (or none) is standard
+input; a folder stands for every topic file below it, as 'tagweft check'
+finds them. A text of any length is stripped; one longer than the 32766
+bytes that the library's positions address is noted on standard error.
 
 Options:
-  -h, --help    show this help
+  --include=PATTERN  in folders, the files that match PATTERN instead of
+                     *.topic (may be given more than once)
+  --exclude=PATTERN  in folders, leave out what matches PATTERN (may be
+                     given more than once)
+  -h, --help         show this help
 )",
-    0,
+    kFolders,
     1,
     -1,
     strip,
@@ -143,20 +192,32 @@ Options:
 
 const Command pack_command{
     "pack",
-    "FILE",
+    "[FILE]",
     "write the raw text of show's notation",
     R"(Reads the tag notation that 'tagweft show' prints (see 'tagweft help
-notation') from FILE, or from standard input for -, and writes the topic text
-it stands for as raw bytes. Notation with colour, from 'show --color', is
-read as well. 'show' and then 'pack' give back every text byte for byte.
+notation') from FILE, or from standard input for - (or none), and writes the
+topic text it stands for as raw bytes. Notation with colour, from 'show
+--color', is read as well. 'show' and then 'pack' give back every text byte
+for byte.
 
 Malformed notation is reported as FILE:LINE:COLUMN: and what was expected
-there, with exit status 2 and no output. The text may be at most 32766 bytes.
+there, with exit status 2 and no output; a misspelt tag is reported where it
+starts, with the tag nearest in spelling. The text may be at most 32766
+bytes.
+
+Topic text is 8-bit bytes, and 'show' writes each byte above 126 as \xHH. A
+raw byte above 127 in the notation is packed as it is, with a warning when
+it begins a UTF-8 character (an editor's é is the two bytes \xc3\xa9), unless
+--encoding says how to read such bytes.
 
 Options:
-  -h, --help    show this help
+  --encoding=ENCODING  utf-8: read raw bytes above 127 as UTF-8 and pack each
+                       character as the byte of its code point (U+0000 to
+                       U+00FF, as in Latin-1), refusing others; latin-1:
+                       pack each raw byte as it is, without the warning
+  -h, --help           show this help
 )",
-    0,
+    kEncoding,
     1,
     1,
     pack_command_run,
