@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Writes the fixture topics: raw bytes, markers as octal escapes
 # (\001 jump, \002 pop-up, \003 font, \004-\006 bitmap, \007 indent,
 # \034 end font, \035 end indent, \037 end link or bitmap).

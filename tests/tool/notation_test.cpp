@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tag notation read back: for every text x of up to 32766 bytes without
 // NUL, pack(notation(x)) == x, with colour or without; and what 'show'
 // prints holds no control byte but the line feed that breaks its lines.

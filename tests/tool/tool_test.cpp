@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tagweft tool, run as a user runs it: on the fixture files, with its
 // standard output going to a pipe or to a terminal, and its output, errors
 // and exit status compared with what it should give.

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Runs the tool's tests against the tagweft.exe of a Windows build, under
 # wine, with the test program of a Linux build:
 #

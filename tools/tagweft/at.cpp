@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // tagweft at: the construct around a position, and where its markers are.
 #include <algorithm>
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // tagweft check: a linter for topic text. Errors are markers out of balance,
 // as the library pairs them, and links that a line break cuts off; warnings
 // are line ends other than CR LF.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The subcommands: what each takes, its help, and the function that runs it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Standard output as the platform wants it: text with the platform's line
 // ends, raw bytes where the output is a topic, colour only on a terminal.
 #include <cstdio>

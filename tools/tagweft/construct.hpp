@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where a construct starts and ends, as 'at' reports it, 'widen' explains it
 // and 'check' lints it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The files a command's operands name: a file as it is, a folder as every
 // topic file below it.
 #pragma once

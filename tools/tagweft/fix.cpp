@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // tagweft fix: line ends made CR LF and end markers that close nothing
 // removed, written over the file atomically, or shown as a diff.
 #include <algorithm>

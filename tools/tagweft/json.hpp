@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A small JSON writer for --format=json: one document, written compactly.
 #pragma once
 

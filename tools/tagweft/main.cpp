@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // tagweft: a command-line tool for people who debug topic text, built on the
 // library's public interface.
 #include <algorithm>

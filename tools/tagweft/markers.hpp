@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the tool says about each marker code: the tag that `show` prints, the
 // words that `check` and `at` use. The codes and their pairs are those of the
 // public header; the library itself is asked wherever a construct has to be

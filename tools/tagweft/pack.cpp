@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading the tag notation back into raw bytes.
 #include <algorithm>
 #include <cstdio>

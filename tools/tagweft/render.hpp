@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Topic text made readable, and read back: the tag notation that 'show'
 // prints and 'pack' reads.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // tagweft show, strip and pack: the text made readable, the text without its
 // markers, and readable text made a topic again.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A topic text read from a file or standard input, and the positions the
 // commands take.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // tagweft widen: a selection as a selection validator widens or refuses it.
 #include <algorithm>
 #include <cstdint>
