@@ -210,11 +210,6 @@ TEST(ScanBounds, MeasureTouchesOnlyTheTextsPages)
             ASSERT_EQ(f->count_byte_to_end(starting.data(), 32766, {'a'}, length), n);
             ASSERT_EQ(f->count_byte_to_end(prefix.data(), n, {'a'}, length), n);
             ASSERT_EQ(length, n);
-            ASSERT_EQ(f->find_last_to_end_keyed(ending.data(), 32766, sc::keyed(m::markers_all), length), -1);
-            ASSERT_EQ(length, n);
-            ASSERT_EQ(f->find_last_to_end_keyed(starting.data(), 32766, sc::keyed(m::markers_all), length), -1);
-            ASSERT_EQ(f->find_last_to_end_keyed(prefix.data(), n, sc::keyed(m::markers_all), length), -1);
-            ASSERT_EQ(length, n);
             for (int from = 0; from <= n; ++from) {
                 ASSERT_EQ(f->count_difference_to_end(ending.data(), from, 32766, kStartsLessEnds, length), 0);
                 ASSERT_EQ(length, n);

@@ -41,9 +41,6 @@ const Implementation kChosen = {
     .find_last_byte = [](const byte *s, int f, int t, sc::OneByte b) { return sc::find_last(s, f, t, b); },
     .find_last_keyed = [](const byte *s, int f, int t, sc::Keyed k) { return sc::find_last(s, f, t, k); },
     .find_last_table = [](const byte *s, int f, int t, sc::Table k) { return sc::find_last(s, f, t, k); },
-    .find_last_to_end_keyed = [](const byte *s, int max, sc::Keyed k, int &length) {
-        return sc::find_last_to_end(s, max, k, length);
-    },
     .find_last_pair = sc::find_last_pair,
     .count_byte = [](const byte *s, int f, int t, sc::OneByte b) { return sc::count_byte(s, f, t, b.value); },
     .count_byte_to_end = [](const byte *s, int max, sc::OneByte b, int &length) {
@@ -687,13 +684,6 @@ TEST(ScanForms, FusedSearchesAgree)
                         ASSERT_EQ(f->count_difference_to_end(s, from, max, d, got),
                                   bytewise.count_difference_to_end(s, from, max, d, want))
                             << offset << " " << length << " from " << from << " max " << max;
-                        ASSERT_EQ(got, want);
-                    }
-                for (const int max : {0, 1, 17, 33, 64, 65, length / 2, length, length + 1, 32766})
-                    for (const sc::Keyed set : kKeyedSets) {
-                        int got = -1, want = -2;
-                        ASSERT_EQ(f->find_last_to_end_keyed(s, max, set, got), bytewise.find_last_to_end_keyed(s, max, set, want))
-                            << offset << " " << length << " max " << max;
                         ASSERT_EQ(got, want);
                     }
                 for (const int max : {0, 1, length / 2, length, length + 1, 32766})

@@ -99,7 +99,6 @@ const Implementation scalar_implementation = {
     .find_last_byte = scalar::find_last<OneByte>,
     .find_last_keyed = scalar::find_last<Keyed>,
     .find_last_table = scalar::find_last<Table>,
-    .find_last_to_end_keyed = scalar::find_last_to_end<Keyed>,
     .find_last_pair = scalar::find_last_pair,
     .count_byte = scalar::count_byte,
     .count_byte_to_end = scalar::count_byte_to_end,

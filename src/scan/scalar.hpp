@@ -34,19 +34,6 @@ inline int find_first_or_end(const byte *s, int from, int max, Set set)
     return from;
 }
 
-// The last member before min(the terminator's index, max), or -1, with that
-// length in `length`.
-template <class Set>
-inline int find_last_to_end(const byte *s, int max, Set set, int &length)
-{
-    int last = -1, i = 0;
-    for (; i < max && s[i] != 0; ++i)
-        if (set.contains(s[i]))
-            last = i;
-    length = i;
-    return last;
-}
-
 template <class Set>
 inline int find_last(const byte *s, int from, int to, Set set)
 {

@@ -141,18 +141,6 @@ TAGWEFT_FIND_LAST(find_last_table, Table)
 #undef TAGWEFT_FIND_FIRST
 #undef TAGWEFT_FIND_LAST
 
-// The fused backward search, forward: the index of the last member of the
-// set before min(the terminator's index, max), or -1, with that length in
-// `length`, measuring the text as it goes (vector/search.hpp).
-inline int find_last_to_end(const byte *s, int max, Keyed set, int &length)
-{
-#if defined(TAGWEFT_VECTOR) && !defined(TAGWEFT_MEASURE_BYTEWISE)
-    return call_chosen(chosen().find_last_to_end_keyed, s, max, set, length);
-#else
-    return scalar::find_last_to_end(s, max, set, length);
-#endif
-}
-
 // The number of bytes in [from, to) equal to `value`.
 inline int count_byte(const byte *s, int from, int to, byte value)
 {

@@ -32,7 +32,6 @@ constexpr Implementation implementation_of(const char *name, bool (*supported)()
         .find_last_byte = find_last<V, OneByte>,
         .find_last_keyed = find_last<V, Keyed>,
         .find_last_table = find_last<V, Table>,
-        .find_last_to_end_keyed = find_last_to_end<V, Keyed>,
         .find_last_pair = find_last_pair<V>,
         .count_byte = count_byte<V>,
         .count_byte_to_end = count_byte_to_end<V>,
