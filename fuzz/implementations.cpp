@@ -14,6 +14,7 @@
 
 #include "input.hpp"
 #include "scan/scan.hpp"
+#include "support/scan_sets.hpp"
 
 using namespace tagweft::fuzz;
 namespace m = tagweft::model;
@@ -22,21 +23,14 @@ using m::byte;
 using m::ByteSet;
 using sc::Implementation;
 
+using namespace tagweft::test::scan_sets;
+
 namespace {
 
-constexpr ByteSet kLinkStops{"\37\n\r"};
-constexpr ByteSet kBraces{"\\{}"};
 const sc::Keyed kKeyed[] = {sc::keyed(m::markers_all), sc::keyed(m::link_family), sc::keyed(m::start_markers_all),
                             sc::keyed(kLinkStops), sc::keyed(kBraces)};
-constexpr ByteSet kWordEnds = m::punctuation | m::white_space | ByteSet{"\34\35"};
-constexpr ByteSet kNotSpace = ByteSet::range(1, 255).without(ByteSet::of(' '));
-constexpr ByteSet kKept = m::letter_or_digit | ByteSet::of('_');
 const sc::Table kTables[] = {sc::table(kWordEnds), sc::table(kNotSpace), sc::table(kKept)};
-constexpr sc::CountDifference kStartsLessEnds{m::start_markers_all, m::end_markers_all};
-constexpr sc::CountedUnmatched kEnclosing{m::get_markers::delimits, ByteSet{"\35\37"}, 3, 28};
 constexpr sc::BracePair kBracePairs[] = {{'{', '}'}, {'(', ')'}};
-const m::DepthPairs kPairings({ByteSet::of(3), ByteSet::of(7), ByteSet{"\1\2\4\5\6"}},
-                              {ByteSet::of(28), ByteSet::of(29), ByteSet::of(31)});
 
 // What one implementation gives on the input: every result, and the bytes
 // the rewrites leave.

@@ -14,6 +14,7 @@
 #include "scan/scan.hpp"
 #include "support/guarded_buffer.hpp"
 #include "support/platform.hpp"
+#include "support/scan_sets.hpp"
 
 namespace m = tagweft::model;
 namespace sc = tagweft::scan;
@@ -21,6 +22,8 @@ using m::byte;
 using m::ByteSet;
 using sc::Implementation;
 using tagweft::test::GuardedBuffer;
+
+using namespace tagweft::test::scan_sets;
 
 namespace {
 
@@ -45,13 +48,7 @@ std::string text_of(int length, int variant)
     return s;
 }
 
-constexpr ByteSet kWordEnds = m::punctuation | m::white_space | ByteSet{"\34\35"};
-constexpr ByteSet kKept = m::letter_or_digit | ByteSet::of('_');
-constexpr sc::CountDifference kStartsLessEnds{m::start_markers_all, m::end_markers_all};
-constexpr sc::CountedUnmatched kEnclosing{m::get_markers::delimits, ByteSet{"\35\37"}, 3, 28};
-constexpr sc::BracePair kBraces{'{', '}'};
-const m::DepthPairs kPairings({ByteSet::of(3), ByteSet::of(7), ByteSet{"\1\2\4\5\6"}},
-                              {ByteSet::of(28), ByteSet::of(29), ByteSet::of(31)});
+constexpr sc::BracePair kBracePair{'{', '}'};
 
 // Every reading primitive over [0, n) of s, each result folded into one
 // list, so that two implementations can be compared.
@@ -78,7 +75,7 @@ std::vector<int> read_all(const Implementation &f, const byte *s, int n)
     r.push_back(f.find_first_depth_break(s, 0, n, kPairings, 0, depth));
     r.insert(r.end(), depth, depth + 3);
     int braces = 0;
-    r.push_back(f.find_depth_below(s, 0, n, kBraces, braces));
+    r.push_back(f.find_depth_below(s, 0, n, kBracePair, braces));
     r.push_back(braces);
     // Windows of a search string of 8 bytes, its two places at either end
     // and in the middle: windows [0, n - 7) read [0, n).

@@ -16,12 +16,15 @@
 
 #include "scan/scan.hpp"
 #include "support/generated.hpp"
+#include "support/scan_sets.hpp"
 
 namespace m = tagweft::model;
 namespace sc = tagweft::scan;
 using m::byte;
 using m::ByteSet;
 using sc::Implementation;
+
+using namespace tagweft::test::scan_sets;
 
 namespace {
 
@@ -74,17 +77,12 @@ const Implementation &bytewise = sc::scalar_implementation;
 
 // Sets of every form the exports pass, with members among the bytes the
 // texts hold.
-constexpr ByteSet kLinkStops{"\37\n\r"};
-constexpr ByteSet kBraces{"\\{}"};
 constexpr ByteSet kOneMember = ByteSet::of(31);
 constexpr ByteSet kStarts = m::start_markers_all;
 const sc::Keyed kKeyedSets[] = {sc::keyed(m::markers_all), sc::keyed(m::link_family), sc::keyed(kStarts),
                                 sc::keyed(kLinkStops), sc::keyed(kBraces), sc::keyed(kOneMember)};
 
-constexpr ByteSet kWordEnds = m::punctuation | m::white_space | ByteSet{"\34\35"};
-constexpr ByteSet kNotSpace = ByteSet::range(1, 255).without(ByteSet::of(' '));
 constexpr ByteSet kBelowSpace = ByteSet::range(1, 31);
-constexpr ByteSet kKept = m::letter_or_digit | ByteSet::of('_');
 constexpr ByteSet kHighAndLow = ByteSet::range(1, 9) | ByteSet::range(200, 255);
 const sc::Table kTableSets[] = {sc::table(kWordEnds), sc::table(kNotSpace), sc::table(kBelowSpace), sc::table(kKept),
                                 sc::table(kHighAndLow), sc::table(m::markers_all)};
@@ -421,9 +419,6 @@ TEST(ScanForms, RemovalWithMembersAtEveryPairOfPlaces)
 }
 
 namespace {
-// The markers' pairings, as WhereUnBalanced takes them.
-const m::DepthPairs kPairings({ByteSet::of(3), ByteSet::of(7), ByteSet{"\1\2\4\5\6"}},
-                              {ByteSet::of(28), ByteSet::of(29), ByteSet::of(31)});
 // Other pairs of bytes below 32 that fit one keyed set, one byte among them
 // both opening and closing its pairing, which leaves its depth as it is.
 const m::DepthPairs kOtherPairings({ByteSet::of(16), ByteSet{"\1\2"}, ByteSet::of(9)},
@@ -457,7 +452,7 @@ TEST(ScanForms, NestingScansAgree)
                     int want[3] = {got[0], got[1], got[2]};
                     ASSERT_EQ(f.find_first_depth_break(s, from, to, *p, barred, got),
                               bytewise.find_first_depth_break(s, from, to, *p, barred, want))
-                        << from << ".." << to << " barred " << barred << (p == &kPairings ? " markers " : " other ") << start << ::testing::PrintToString(text);
+                        << from << ".." << to << " barred " << barred << (p == &kPairings ? " markers" : " other pairs") << " from depths " << start;
                     ASSERT_EQ(std::vector<int>(got, got + 3), std::vector<int>(want, want + 3));
                 }
         for (const sc::BracePair &pair : kBracePairs)
@@ -500,9 +495,8 @@ TEST(ScanForms, DepthBreakStopsAtBarredMembers)
 
 namespace {
 
-// The enclosing scan's sets, as GetMarkers takes them, and bytes of two
-// roles each: an open that is counted, a close that is counted.
-constexpr sc::CountedUnmatched kEnclosing{m::get_markers::delimits, ByteSet{"\35\37"}, 3, 28};
+// Bytes of two roles each beside the enclosing scan's sets: an open that is
+// counted, a close that is counted.
 constexpr sc::CountedUnmatched kCountedBrackets{ByteSet{"("}, ByteSet{")"}, '(', ')'};
 static_assert(sc::fits_unmatched(kEnclosing) && sc::fits_unmatched(kCountedBrackets));
 

@@ -1,0 +1,24 @@
+// SPDX-License-Identifier: MIT
+// The sets the scanning layer's tests and fuzz target hand to every
+// implementation: the forms the exports pass, made from the model's sets
+// and a few of the exports' own.
+#pragma once
+
+#include "scan/scan.hpp"
+
+namespace tagweft::test::scan_sets {
+
+using model::ByteSet;
+
+inline constexpr ByteSet kLinkStops{"\37\n\r"}; // MarkerFindEnd's for a link
+inline constexpr ByteSet kBraces{"\\{}"};       // GetParseStatus's
+inline constexpr ByteSet kWordEnds = model::punctuation | model::white_space | ByteSet{"\34\35"};
+inline constexpr ByteSet kNotSpace = ByteSet::range(1, 255).without(ByteSet::of(' '));
+inline constexpr ByteSet kKept = model::letter_or_digit | ByteSet::of('_'); // ReplaceSpaces'
+inline constexpr scan::CountDifference kStartsLessEnds{model::start_markers_all, model::end_markers_all};
+inline constexpr scan::CountedUnmatched kEnclosing{model::get_markers::delimits, ByteSet{"\35\37"}, 3, 28};
+// The markers' pairings, as WhereUnBalanced takes them.
+inline const model::DepthPairs kPairings({ByteSet::of(3), ByteSet::of(7), ByteSet{"\1\2\4\5\6"}},
+                                         {ByteSet::of(28), ByteSet::of(29), ByteSet::of(31)});
+
+} // namespace tagweft::test::scan_sets
