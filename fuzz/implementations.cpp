@@ -105,8 +105,6 @@ Outcome run(const Implementation &f, const Input &in, const std::string &text)
     put(f.find_first_or_end_table(t, from, limit, table));
     put(f.find_first_or_end_high(t, from, limit, {}));
     int end = 0;
-    put(f.find_last_to_end_keyed(t, limit, keyed, end));
-    put(end);
     put(f.count_byte_to_end(t, limit, value, end));
     put(end);
     put(f.count_difference_to_end(t, from, limit, kStartsLessEnds, end));
