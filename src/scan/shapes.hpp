@@ -41,9 +41,8 @@ struct Table {
     constexpr bool contains(byte b) const { return set->contains(b); }
 };
 
-// The sets of find_last_unmatched_counting: the opens and closes of a
-// backward scan like find_last_unmatched's, and two byte values counted on
-// the way. roles[b] holds every role of byte b at once (a byte in both sets
+// The sets of find_last_unmatched_counting: the opens and closes of its
+// backward scan (scan.hpp), and two byte values counted on the way. roles[b] holds every role of byte b at once (a byte in both sets
 // opens, as the scan takes it). The vector forms with a byte shuffle find
 // the roles with two nibble tables, where those can tell every byte apart
 // (`by_nibbles`): low[b & 15] & high[b >> 4] is roles[b] for every byte below
@@ -109,7 +108,7 @@ struct CountedUnmatched {
     bool keyed = false;
 };
 
-// The sets of count_difference: the members of `plus` count +1 and those of
+// The sets of count_difference_to_end: the members of `plus` count +1 and those of
 // `minus` -1 (a byte in both, 0). Where the bytes whose step is not 0 fit a
 // NibbleKeyed set (`by_keys`), as the markers do, a byte's low nibble looks
 // up both the one byte of the set it could be (keys) and that byte's step

@@ -216,7 +216,7 @@ int find_nth_byte(const byte *s, int from, int to, OneByte b, int n)
     return to;
 }
 
-// Each lane's step in count_difference: with a byte shuffle, a lane's low
+// Each lane's step in count_difference_to_end: with a byte shuffle, a lane's low
 // nibble looks up the one stepping byte it could be and that byte's step,
 // which counts where the lane holds that byte (a lane from 128 on looks up
 // 0, which its byte is not); without one, minus less plus by ranges (a
@@ -244,8 +244,8 @@ struct DifferenceSteps<V> {
     typename V::reg keys, steps;
 };
 
-// count_difference over [from, end), end being min(the index of the text's
-// terminator, max), given in `end`.
+// The members of d.plus less those of d.minus over [from, end), end being
+// min(the index of the text's terminator, max), given in `end`.
 template <Ops V>
 int count_difference_to_end(const byte *s, int from, int max, const CountDifference &d, int &end)
 {
