@@ -341,15 +341,22 @@ TEST(ScanForms, CountDifferencesAgree)
             s += unit;
         all.push_back(s);
     }
-    // Over [from, to) of each text, its terminator at `to` or beyond it.
+    // Over [from, to) of each text, its terminator at `to` or beyond it. The
+    // fused form reads whole aligned blocks, so each text lies in a buffer
+    // of whole blocks of 128 bytes (a memory checker would take its reads
+    // past the terminator for faults in a buffer of the text's size).
     for_each_range(all, [&](const Implementation &f, const std::string &text, int from, int to) {
         for (const sc::CountDifference &d : kDifferences)
             for (const int max : {to, 32766}) {
-                std::string cut = text.substr(0, max == to ? static_cast<std::size_t>(to) : text.size());
-                const int end = std::min(static_cast<int>(cut.size()), max);
+                const std::size_t size = max == to ? static_cast<std::size_t>(to) : text.size();
+                std::vector<byte> storage(size + 1 + 256, 'x');
+                byte *const cut = storage.data() + (128 - reinterpret_cast<std::uintptr_t>(storage.data()) % 128) % 128;
+                std::copy(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(size), cut);
+                cut[size] = 0;
+                const int end = std::min(static_cast<int>(size), max);
                 int got = -1;
-                ASSERT_EQ(f.count_difference_to_end(bytes(cut), from, max, d, got),
-                          sc::scalar::count_in(bytes(cut), from, end, d.plus) - sc::scalar::count_in(bytes(cut), from, end, d.minus))
+                ASSERT_EQ(f.count_difference_to_end(cut, from, max, d, got),
+                          sc::scalar::count_in(cut, from, end, d.plus) - sc::scalar::count_in(cut, from, end, d.minus))
                     << from << ".." << to << " of " << text.size();
                 ASSERT_EQ(got, end);
             }
