@@ -12,13 +12,14 @@ export interface Finding {
     message: string;
 }
 export interface Construct {
-    kind: string; construct: string; font_number?: number; start_marker: number; start: Place;
+    kind: string; construct: string; text: Uint8Array; font_number?: number; start_marker: number; start: Place;
     end_marker: number; end_found: 'found' | 'line break' | 'end of text'; end: Place | null; line_break: Place | null;
 }
 export interface Widening {
     kind: string; selection: { start: Place; end: Place }; result: number; library: { start: number; end: number };
     widened: boolean; refusal: { reason: string; place: Place | null } | null; first: Place | null; last: Place | null;
-    text: Uint8Array | null; takes_in: { marker: number; place: Place }[]; odd_line_ends?: boolean;
+    text: Uint8Array | null; takes_in: { marker: number; place: Place }[]; odd_line_ends: boolean;
+    left_out: Place | null;
 }
 export const LONGEST_TEXT: number;
 export const MARKERS: readonly Marker[];

@@ -113,6 +113,12 @@ function unbalancedMarkers(tw, bytes) {
     return found.sort((a, b) => a - b);
 }
 
+// What the library does with a line end other than CR LF, as check warns of it.
+const LINE_FEED_ALONE = 'line feed without a carriage return: the library takes it for a line break, '
+    + 'but a selection widened up to it leaves out the byte before it';
+const CARRIAGE_RETURN_ALONE = "carriage return without a line feed: the library ends a link and a selection's "
+    + "end there, but widens a selection's start across it";
+
 function oddLineEnds(bytes) {
     const odd = { lineFeeds: 0, firstLineFeed: 0, carriageReturns: 0, firstCarriageReturn: 0 };
     for (let p = 1; p <= bytes.length; p++) {
@@ -156,36 +162,55 @@ export function check(tw, text) {
     const odd = oddLineEnds(bytes);
     const more = (n) => (n > 1 ? ` (${n} such line ends in the text)` : '');
     if (odd.lineFeeds > 0)
-        finding(odd.firstLineFeed, false, 'line_feed_alone', null,
-            'line feed without a carriage return: the library breaks lines at CR LF only' + more(odd.lineFeeds), odd.lineFeeds);
+        finding(odd.firstLineFeed, false, 'line_feed_alone', null, LINE_FEED_ALONE + more(odd.lineFeeds), odd.lineFeeds);
     if (odd.carriageReturns > 0)
         finding(odd.firstCarriageReturn, false, 'carriage_return_alone', null,
-            'carriage return without a line feed: the library breaks lines at CR LF only' + more(odd.carriageReturns), odd.carriageReturns);
+            CARRIAGE_RETURN_ALONE + more(odd.carriageReturns), odd.carriageReturns);
     // Stable: findings at one position keep the order they were made in.
     return findings.map((f, i) => [f, i]).sort((a, b) => a[0].place.position - b[0].place.position || a[1] - b[1]).map(([f]) => f);
 }
 
-/** at: the constructs open at a position, as `tagweft at --format=json` lists them. */
+/** at: every construct open at a position, outermost first, as `tagweft at
+ *  --format=json` lists them: the innermost link, bitmap reference or
+ *  indented passage as GetMarkers finds it, then, from the byte before each
+ *  one's start marker, the one it lies in, as long as that still encloses
+ *  the position; and the font change in effect. */
 export function at(tw, text, position) {
     const bytes = topicBytes(text);
     if (!(position >= 1 && position <= bytes.length + 1)) throw new RangeError(`positions in this text run from 1 to ${bytes.length + 1}`);
-    const { TextType: textType, FontPos: fontPos } = tw.GetMarkers(bytes, position, 0, 0);
-    const constructs = [];
-    const add = (code, fontNumber) => {
-        const start = findStart(tw, bytes, code, position);
-        if (start === null) throw new Error(`MarkerFindStart finds no marker ${code} at or before position ${position}`);
+    const startOf = (code, from) => {
+        const start = findStart(tw, bytes, code, from);
+        if (start === null) throw new Error(`MarkerFindStart finds no marker ${code} at or before position ${from}`);
+        return start;
+    };
+    const found = [];
+    const { FontPos: fontPos } = tw.GetMarkers(bytes, position, 0, 0);
+    if (fontPos > 0) {
+        const start = startOf(3, position);
+        found.push({ code: 3, start, end: findEnd(tw, bytes, 3, start, position), fontNumber: fontPos });
+    }
+    for (let from = position; from >= 1;) {
+        const { TextType: code } = tw.GetMarkers(bytes, from, 0, 0);
+        if (!markerInfo(code)?.opens) break;
+        const start = startOf(code, from);
         const end = findEnd(tw, bytes, code, start, position);
-        const c = { kind: kindName(code), construct: fontNumber > 0 ? 'a font change' : markerInfo(code).construct };
+        if (!(end.kind === 'found' && end.position < position)) found.push({ code, start, end, fontNumber: 0 });
+        from = start - 1;
+    }
+    found.sort((a, b) => a.start - b.start);
+    const constructs = found.map(({ code, start, end, fontNumber }) => {
+        // Its text: the bytes after its start marker, up to its end marker,
+        // the line break that ends a link's search, or the end of the text.
+        const upto = end.kind === 'end of text' ? bytes.length + 1 : end.position;
+        const c = { kind: kindName(code), construct: fontNumber > 0 ? 'a font change' : markerInfo(code).construct,
+            text: bytes.slice(start, upto - 1) };
         if (fontNumber > 0) c.font_number = fontNumber;
-        Object.assign(c, {
+        return Object.assign(c, {
             start_marker: code, start: place(bytes, start), end_marker: end.code, end_found: end.kind,
             end: end.kind === 'found' ? place(bytes, end.position) : null,
             line_break: end.kind === 'line break' ? place(bytes, end.position) : null,
         });
-        constructs.push(c);
-    };
-    if (markerInfo(textType)?.opens) add(textType, 0);
-    if (fontPos > 0) add(3, fontPos);
+    });
     return { place: place(bytes, position), constructs };
 }
 
@@ -202,14 +227,34 @@ function firstIn(bytes, from, to, wanted) {
     return null;
 }
 
-// The nearest marker `code` to `position`: at or before it, else after it.
-function nearestMarker(tw, bytes, code, position) {
-    if (Math.min(position, bytes.length) >= 1) {
-        const start = findStart(tw, bytes, code, position);
-        if (start !== null) return start;
+// Where the scan that met a barrier marker met it, as the tool finds it. The
+// start side (the leading-space skip, the start scan and the look-back) is
+// scanned before the selected text is searched, the end side after: asked
+// again with a selected text that the validator refuses, it still meets the
+// barrier when that lies on the start side. ValidateIndent's last check
+// looks for a 5 or 6 anywhere in the widened range.
+function barrierPlace(tw, bytes, kind, result, start, end) {
+    const code = -result;
+    const at = (p) => (p >= 1 && p <= bytes.length ? bytes[p - 1] : 0);
+    const firstAfter = (from) => firstIn(bytes, from, bytes.length + 1, (b) => b === code);
+    const probe = tw[kind.validator](bytes, Uint8Array.of(kind.refused[kind.refused.length - 1]), start, end);
+    if (probe.result === result) {
+        let first = start;
+        if (at(first) === 32) {
+            while (first <= bytes.length && at(first) === 32) first++;
+            if (first > bytes.length) first = start;
+            else if (at(first) === 7 && ['jump', 'popup', 'bitmap'].includes(kind.name)) first++;
+        }
+        for (let p = Math.min(first, bytes.length); p >= 1; p--) if (at(p) === code) return p;
+        return null;
     }
-    const r = tw.FindNextMarker(bytes, position, code);
-    return r.result === code ? r.position : null;
+    const normalisedEnd = end > start ? end : start + 1;
+    if (kind.name !== 'indent') return firstAfter(normalisedEnd);
+    for (let p = normalisedEnd; p <= bytes.length; p++) {
+        if (at(p) === code) return p;
+        if (at(p) === 10 || at(p) === 13) break;
+    }
+    return firstAfter(Math.max(1, probe.start + 1));
 }
 
 function explain(tw, bytes, kind, result, start, end) {
@@ -222,7 +267,7 @@ function explain(tw, bytes, kind, result, start, end) {
     }
     const m = markerInfo(-result);
     if (m?.opens)
-        return { reason: `the selection would cut into, or lies inside, ${m.construct}: its start marker ${m.code} stands in the way`, at: nearestMarker(tw, bytes, m.code, start) };
+        return { reason: `the selection would cut into, or lies inside, ${m.construct}: its start marker ${m.code} stands in the way`, at: barrierPlace(tw, bytes, kind, result, start, end) };
     return { reason: 'the library gave a result it does not document', at: null };
 }
 
@@ -241,7 +286,8 @@ export function widen(tw, text, kindName, start, end) {
     };
     if (r.result !== 0) {
         const why = explain(tw, bytes, kind, r.result, start, end);
-        return Object.assign(out, { refusal: { reason: why.reason, place: why.at === null ? null : place(bytes, why.at) }, first: null, last: null, text: null, takes_in: [] });
+        return Object.assign(out, { refusal: { reason: why.reason, place: why.at === null ? null : place(bytes, why.at) }, first: null, last: null, text: null, takes_in: [],
+            odd_line_ends: false, left_out: null });
     }
     const first = r.start + 1, last = r.end - 1;
     const some = first <= last;
@@ -251,10 +297,15 @@ export function widen(tw, text, kindName, start, end) {
         if (m) takesIn.push({ marker: m.code, place: place(bytes, p) });
     }
     const odd = oddLineEnds(bytes);
+    // An end scan stopped by a line feed leaves the selection's end on the
+    // byte before it, which is then left out unless it is the carriage
+    // return of a CR LF.
+    const after = r.end;
+    const leftOut = after >= 1 && after < bytes.length && bytes[after] === 10 && bytes[after - 1] !== 13 ? after : null;
     return Object.assign(out, {
         refusal: null, first: some ? place(bytes, first) : null, last: some ? place(bytes, last) : null,
         text: some ? bytes.slice(first - 1, last) : new Uint8Array(0), takes_in: takesIn,
-        odd_line_ends: odd.lineFeeds + odd.carriageReturns > 0,
+        odd_line_ends: odd.lineFeeds + odd.carriageReturns > 0, left_out: leftOut === null ? null : place(bytes, leftOut),
     });
 }
 

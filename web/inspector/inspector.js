@@ -95,7 +95,7 @@
     function showAt(position) {
         const answer = tg.at(state.tw, state.bytes, position);
         const panel = $('at-panel');
-        panel.setAttribute('data-answer', JSON.stringify(answer));
+        panel.setAttribute('data-answer', latin1Json(answer));
         $('at-place').textContent = where(answer.place);
         const items = answer.constructs.map((c) => el('p', {},
             `inside ${c.construct}${c.font_number ? ` (number ${c.font_number} in the text)` : ''}: start marker ${c.start_marker} at `,

@@ -95,7 +95,7 @@ struct Line {
 
 const unsigned char *bytes(const std::string &s) { return reinterpret_cast<const unsigned char *>(s.c_str()); }
 
-using Validator = std::int16_t(TAGWEFT_CALL *)(const unsigned char *, const char *, std::int16_t *, std::int16_t *);
+using Validator = std::int16_t(TAGWEFT_CALL *)(const unsigned char *, const unsigned char *, std::int16_t *, std::int16_t *);
 struct NamedValidator {
     const char *name;
     Validator fn;
@@ -171,7 +171,7 @@ void one_case(int which)
         if (sel.empty() && a >= 1 && b > a && a <= static_cast<int>(s.size()))
             sel = s.substr(static_cast<std::size_t>(a - 1), static_cast<std::size_t>(b - a));
         line.text(s), line.text(sel), line.number(a), line.number(b);
-        int r = v.fn(bytes(s), sel.c_str(), &a, &b);
+        int r = v.fn(bytes(s), bytes(sel), &a, &b);
         line.out("start", a), line.out("end", b), line.print(v.name, r);
         break;
     }
