@@ -134,10 +134,16 @@ std::string diff_of(const Topic &topic, const std::vector<Change> &changes)
         if (changed) {
             out += "@@ -" + std::to_string(line) + "," + std::to_string(was_lines) + " +" +
                    std::to_string(fixed_line) + "," + std::to_string(becomes_lines) + " @@\n";
-            for (std::size_t at = 0; at < was.size(); at = was.find('\n', at) + 1)
-                out += "-" + was.substr(at, was.find('\n', at) + 1 - at);
-            for (std::size_t at = 0; at < becomes.size(); at = becomes.find('\n', at) + 1)
-                out += "+" + becomes.substr(at, becomes.find('\n', at) + 1 - at);
+            // Each line with its sign, appended piece by piece (GCC 12 warns
+            // falsely of an overlap in "-" + a string at -O3).
+            for (std::size_t at = 0; at < was.size(); at = was.find('\n', at) + 1) {
+                out += '-';
+                out.append(was, at, was.find('\n', at) + 1 - at);
+            }
+            for (std::size_t at = 0; at < becomes.size(); at = becomes.find('\n', at) + 1) {
+                out += '+';
+                out.append(becomes, at, becomes.find('\n', at) + 1 - at);
+            }
         }
         line += was_lines;
         fixed_line += becomes_lines;
@@ -184,8 +190,10 @@ void replace_file(const std::string &operand, const std::string &name, const std
     int fd = -1;
     for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
         temp = target;
-        temp.replace_filename("." + target.filename().string() + ".tagweft-" + std::to_string(pid) + "-" +
-                              std::to_string(++counter));
+        std::string name = ".";
+        name += target.filename().string();
+        name += ".tagweft-" + std::to_string(pid) + "-" + std::to_string(++counter);
+        temp.replace_filename(name);
 #ifdef _WIN32
         fd = _open(temp.string().c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
 #else
