@@ -56,6 +56,15 @@ TAGWEFT_UNCHECKED_CALL inline auto call_chosen(F f, Args &&...args)
 #define TAGWEFT_SCAN(from, to, field, scalar_form, ...) (scalar_form(__VA_ARGS__))
 #endif
 
+// The scans that measure the text as they go (the length measure and the
+// fused forms) read whole aligned blocks past the terminator: the chosen
+// implementation's, but byte by byte in sanitizer builds.
+#if defined(TAGWEFT_VECTOR) && !defined(TAGWEFT_MEASURE_BYTEWISE)
+#define TAGWEFT_MEASURING_SCAN(field, scalar_form, ...) (call_chosen(chosen().field, __VA_ARGS__))
+#else
+#define TAGWEFT_MEASURING_SCAN(field, scalar_form, ...) (scalar_form(__VA_ARGS__))
+#endif
+
 // The length measure: min(the index of the first zero byte at s, max). The
 // vector forms read whole aligned blocks (vector/length.hpp), never a page
 // the text does not occupy.
@@ -63,11 +72,7 @@ inline std::size_t measure(const byte *s, std::size_t max)
 {
     if (max == 0 || s[0] == 0)
         return 0;
-#if defined(TAGWEFT_VECTOR) && !defined(TAGWEFT_MEASURE_BYTEWISE)
-    return call_chosen(chosen().measure, s, max);
-#else
-    return scalar::measure(s, max);
-#endif
+    return TAGWEFT_MEASURING_SCAN(measure, scalar::measure, s, max);
 }
 
 // The length of the text as the library sees it (model/text.hpp).
@@ -114,19 +119,11 @@ TAGWEFT_FIND_FIRST(find_first_table, Table)
 // member of the set or the terminator, or max, measuring the text as they
 // search (vector/search.hpp). s[from] must be a byte of the text or its
 // terminator.
-#if defined(TAGWEFT_VECTOR) && !defined(TAGWEFT_MEASURE_BYTEWISE)
 #define TAGWEFT_FIND_FIRST_OR_END(field, Set)                                            \
     inline int find_first_or_end(const byte *s, int from, int max, Set set)             \
     {                                                                                   \
-        return call_chosen(chosen().field, s, from, max, set);                          \
+        return TAGWEFT_MEASURING_SCAN(field, scalar::find_first_or_end, s, from, max, set); \
     }
-#else
-#define TAGWEFT_FIND_FIRST_OR_END(field, Set)                                            \
-    inline int find_first_or_end(const byte *s, int from, int max, Set set)             \
-    {                                                                                   \
-        return scalar::find_first_or_end(s, from, max, set);                            \
-    }
-#endif
 TAGWEFT_FIND_FIRST_OR_END(find_first_or_end_byte, OneByte)
 TAGWEFT_FIND_FIRST_OR_END(find_first_or_end_keyed, Keyed)
 TAGWEFT_FIND_FIRST_OR_END(find_first_or_end_table, Table)
@@ -152,11 +149,7 @@ inline int count_byte(const byte *s, int from, int to, byte value)
 // text as it counts (vector/count.hpp).
 inline int count_byte_to_end(const byte *s, int max, byte value, int &length)
 {
-#if defined(TAGWEFT_VECTOR) && !defined(TAGWEFT_MEASURE_BYTEWISE)
-    return call_chosen(chosen().count_byte_to_end, s, max, OneByte{value}, length);
-#else
-    return scalar::count_byte_to_end(s, max, OneByte{value}, length);
-#endif
+    return TAGWEFT_MEASURING_SCAN(count_byte_to_end, scalar::count_byte_to_end, s, max, OneByte{value}, length);
 }
 
 // The number of bytes in [from, to) equal to `value`, with the number equal
@@ -181,11 +174,7 @@ inline int find_nth_byte(const byte *s, int from, int to, byte value, int n)
 // NibbleKeyed set, and both sets to have ranges (fits_difference).
 inline int count_difference_to_end(const byte *s, int from, int max, const CountDifference &d, int &end)
 {
-#if defined(TAGWEFT_VECTOR) && !defined(TAGWEFT_MEASURE_BYTEWISE)
-    return call_chosen(chosen().count_difference_to_end, s, from, max, d, end);
-#else
-    return scalar::count_difference_to_end(s, from, max, d, end);
-#endif
+    return TAGWEFT_MEASURING_SCAN(count_difference_to_end, scalar::count_difference_to_end, s, from, max, d, end);
 }
 constexpr bool fits_difference(const CountDifference &d)
 {
@@ -271,6 +260,7 @@ inline int find_last_pair(const byte *s, int from, int to, int a, byte pa, int b
 }
 
 #undef TAGWEFT_SCAN
+#undef TAGWEFT_MEASURING_SCAN
 #undef TAGWEFT_UNCHECKED_CALL
 
 } // namespace
