@@ -114,16 +114,17 @@ const Implementation scalar_implementation = {
 
 ImplementationList implementations() { return {kAll, static_cast<int>(sizeof kAll / sizeof kAll[0])}; }
 
-const Implementation &chosen()
+namespace detail {
+// Constant-initialised: no guard, and no call into the C++ runtime. Threads
+// that race on the first call choose alike and store the same pointer.
+std::atomic<const Implementation *> chosen_implementation{nullptr};
+
+const Implementation &choose_once()
 {
-    // Constant-initialised: no guard, and no call into the C++ runtime.
-    static std::atomic<const Implementation *> table{nullptr};
-    const Implementation *f = table.load(std::memory_order_acquire);
-    if (f == nullptr) {
-        f = choose();
-        table.store(f, std::memory_order_release);
-    }
+    const Implementation *f = choose();
+    chosen_implementation.store(f, std::memory_order_release);
     return *f;
 }
+} // namespace detail
 
 } // namespace tagweft::scan

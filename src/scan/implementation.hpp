@@ -14,6 +14,7 @@
 // same choice, so the choice needs no lock and no call can see it change.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -60,8 +61,19 @@ struct ImplementationList {
 };
 ImplementationList implementations();
 
-// The implementation in use.
-const Implementation &chosen();
+// The implementation in use: chosen on the first call, then read with one
+// load, inline at every call site (a call of its own would cost more than a
+// tiny text's whole scan).
+namespace detail {
+extern std::atomic<const Implementation *> chosen_implementation;
+const Implementation &choose_once();
+} // namespace detail
+inline const Implementation &chosen()
+{
+    if (const Implementation *f = detail::chosen_implementation.load(std::memory_order_acquire))
+        return *f;
+    return detail::choose_once();
+}
 
 // The byte-by-byte implementation.
 extern const Implementation scalar_implementation;

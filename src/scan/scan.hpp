@@ -70,8 +70,10 @@ TAGWEFT_UNCHECKED_CALL inline auto call_chosen(F f, Args &&...args)
 // the text does not occupy.
 inline std::size_t measure(const byte *s, std::size_t max)
 {
-    if (max == 0 || s[0] == 0)
-        return 0;
+    // An empty text, or a measure of a few bytes (a prefix before a
+    // position near the start), costs less byte by byte than a call.
+    if (max <= 4 || s[0] == 0)
+        return scalar::measure(s, max);
     return TAGWEFT_MEASURING_SCAN(measure, scalar::measure, s, max);
 }
 
@@ -118,10 +120,13 @@ TAGWEFT_FIND_FIRST(find_first_table, Table)
 // The fused searches: the index of the first byte in [from, max) that is a
 // member of the set or the terminator, or max, measuring the text as they
 // search (vector/search.hpp). s[from] must be a byte of the text or its
-// terminator.
+// terminator; when it is the terminator (an empty text, or a search from its
+// end) the answer comes without a call.
 #define TAGWEFT_FIND_FIRST_OR_END(field, Set)                                            \
     inline int find_first_or_end(const byte *s, int from, int max, Set set)             \
     {                                                                                   \
+        if (from < max && s[from] == 0)                                                 \
+            return from;                                                                \
         return TAGWEFT_MEASURING_SCAN(field, scalar::find_first_or_end, s, from, max, set); \
     }
 TAGWEFT_FIND_FIRST_OR_END(find_first_or_end_byte, OneByte)

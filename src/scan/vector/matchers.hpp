@@ -78,12 +78,14 @@ struct OrZero {
 };
 template <ShuffleOps V>
 struct KeyedOrZero {
+    // Entry 0 cleared in the register, not in memory: a byte store into the
+    // table just before loading it whole would stall the load.
     explicit KeyedOrZero(const NibbleKeyed &set)
+        : held(V::bit_and(V::table16(reinterpret_cast<const std::int8_t *>(set.by_nibble().data())),
+                          V::table16(kAllButFirst)))
     {
-        std::array<byte, 16> entries = set.by_nibble();
-        entries[0] = 0;
-        held = V::table16(reinterpret_cast<const std::int8_t *>(entries.data()));
     }
+    static constexpr std::int8_t kAllButFirst[16] = {0, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
     typename V::reg match(typename V::reg v) const { return V::eq(V::lookup_ascii(held, v), v); }
     typename V::reg held;
 };
