@@ -6,14 +6,18 @@
 # 64-bit DLL and 1.6 for the 32-bit one. Builds the Release presets it needs
 # (bench, bench-windows-x64, bench-windows-x86) in build/.
 #
-# It runs in rounds (--rounds=N, 3 unless told): in each, every platform's
-# benchmark once with the implementation the library chooses and once with
-# TAGWEFT_SCAN=scalar, one repetition each, the platforms in a turn that
-# starts one further on every round. Each time is the least over the rounds,
-# so that a spell in which other work slows the machine falls on different
-# platforms in each. Other arguments go to every run (say --min-time=0.002
-# --rounds=1 for a quick look). Each platform's own summary, from the same
-# times, goes to build/compare/<platform>.txt.
+# It runs in rounds (--rounds=N, 3 unless told). In each, the three
+# platforms' benchmarks run at the same time, each on a processor of its own
+# (taskset), once with the implementation the library chooses and once with
+# TAGWEFT_SCAN=scalar, one repetition each; each round moves every platform
+# to the next processor. Run together, the three see the same spells of
+# other work and the same clock speed of a machine that others share, which
+# runs taken in turn do not: there a minute's spell falls on one platform
+# only. Where fewer than three processors may be used, the platforms run in
+# turn, starting one further on every round. Each time is the least over the
+# rounds. Other arguments go to every run (say --min-time=0.002 --rounds=1
+# for a quick look). Each platform's own summary, from the same times, goes
+# to build/compare/<platform>.txt.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -41,15 +45,40 @@ rm -f "$out"/*.times
 programs=(../bench/benchmarks/tagweft_bench
     "../bench-windows-x64/run-under-wine ../bench-windows-x64/bin/tagweft_bench.exe"
     "../bench-windows-x86/run-under-wine ../bench-windows-x86/bin/tagweft_bench.exe")
-for ((round = 0; round < rounds; ++round)); do
-    for turn in 0 1 2; do
-        i=$(((round + turn) % 3))
-        echo "=== round $((round + 1)) of $rounds: ${presets[$i]}" >&2
-        (cd "$out" &&
-            ${programs[$i]} --times-only --repetitions=1 ${args[@]+"${args[@]}"} >"${labels[$i]}.$round.times" &&
-            TAGWEFT_SCAN=scalar ${programs[$i]} --times-only --repetitions=1 ${args[@]+"${args[@]}"} \
-                >"${labels[$i]}.$round.scalar.times")
+# The processors this script may use, from its affinity list ("0-3,8").
+processors=()
+if command -v taskset >/dev/null; then
+    list=$(taskset -pc $$ | sed 's/.*: //')
+    for part in ${list//,/ }; do
+        for ((c = ${part%-*}; c <= ${part#*-}; ++c)); do processors+=("$c"); done
     done
+fi
+# One platform's two runs of a round, on processor $2 when given.
+run() {
+    local i=$1 pin=()
+    [ -n "${2-}" ] && pin=(taskset -c "$2")
+    (cd "$out" &&
+        ${pin[@]+"${pin[@]}"} ${programs[$i]} --times-only --repetitions=1 ${args[@]+"${args[@]}"} \
+            >"${labels[$i]}.$round.times" &&
+        TAGWEFT_SCAN=scalar ${pin[@]+"${pin[@]}"} ${programs[$i]} --times-only --repetitions=1 \
+            ${args[@]+"${args[@]}"} >"${labels[$i]}.$round.scalar.times")
+}
+for ((round = 0; round < rounds; ++round)); do
+    if ((${#processors[@]} >= 3)); then
+        echo "=== round $((round + 1)) of $rounds: the three platforms at once" >&2
+        pids=()
+        for i in 0 1 2; do
+            run "$i" "${processors[$(((i + round) % ${#processors[@]}))]}" &
+            pids+=($!)
+        done
+        for pid in "${pids[@]}"; do wait "$pid"; done
+    else
+        for turn in 0 1 2; do
+            i=$(((round + turn) % 3))
+            echo "=== round $((round + 1)) of $rounds: ${presets[$i]}" >&2
+            run "$i"
+        done
+    fi
 done
 # The least time of every benchmark over the files given.
 least() { awk '!($1 in t) || $2 < t[$1] { t[$1] = $2 } END { for (k in t) print k, t[k] }' "$@" | sort; }
