@@ -120,14 +120,17 @@ TAGWEFT_FIND_FIRST(find_first_table, Table)
 // The fused searches: the index of the first byte in [from, max) that is a
 // member of the set or the terminator, or max, measuring the text as they
 // search (vector/search.hpp). s[from] must be a byte of the text or its
-// terminator; when it is the terminator (an empty text, or a search from its
-// end) the answer comes without a call.
+// terminator. The first few bytes are probed one by one, as the searches
+// above do: a search that ends at once (on an empty text, at a marker
+// under the caret) then makes no call.
 #define TAGWEFT_FIND_FIRST_OR_END(field, Set)                                            \
     inline int find_first_or_end(const byte *s, int from, int max, Set set)             \
     {                                                                                   \
-        if (from < max && s[from] == 0)                                                 \
-            return from;                                                                \
-        return TAGWEFT_MEASURING_SCAN(field, scalar::find_first_or_end, s, from, max, set); \
+        const int probed = from + kProbe < max ? from + kProbe : max;                   \
+        const int i = scalar::find_first_or_end(s, from, probed, set);                  \
+        if (i < probed || probed == max)                                                \
+            return i;                                                                   \
+        return TAGWEFT_MEASURING_SCAN(field, scalar::find_first_or_end, s, i, max, set); \
     }
 TAGWEFT_FIND_FIRST_OR_END(find_first_or_end_byte, OneByte)
 TAGWEFT_FIND_FIRST_OR_END(find_first_or_end_keyed, Keyed)
