@@ -55,13 +55,16 @@ std::size_t measure(const byte *s, std::size_t max)
         if (z < W)
             return found(at + static_cast<std::uintptr_t>(z));
     }
+    // The branches that end the loop are marked unlikely, so that the step
+    // is laid out in one piece: otherwise its speed depends on where the
+    // linker places it (a third apart between builds of the same code).
     for (;; at += kStep) {
-        if (at - start >= max)
+        if (at - start >= max) [[unlikely]]
             return max;
         const byte *p = reinterpret_cast<const byte *>(at);
         const typename V::reg a = V::load_aligned(p), b = V::load_aligned(p + W), c = V::load_aligned(p + 2 * W),
                               d = V::load_aligned(p + 3 * W);
-        if (V::any(V::eq(V::min_u8(V::min_u8(a, b), V::min_u8(c, d)), V::zero()))) {
+        if (V::any(V::eq(V::min_u8(V::min_u8(a, b), V::min_u8(c, d)), V::zero()))) [[unlikely]] {
             int z = first_zero<V>(a);
             if (z == W)
                 z = W + first_zero<V>(b);

@@ -13,6 +13,9 @@
 namespace tagweft::scan::vector {
 namespace {
 
+// In every loop below, the branch that ends it is marked unlikely, so that
+// each step is laid out in one piece (see length.hpp).
+//
 // The index of the first member in [from, to), or `to`. After one register
 // at `from`, the loads start at multiples of W in memory, so that none
 // straddles two cache lines, and four registers are tested with one branch.
@@ -29,7 +32,7 @@ int find_first(const byte *s, int from, int to, Set set)
     for (; i + 4 * W <= to; i += 4 * W) {
         const typename V::reg a = m.match(V::load(s + i)), b = m.match(V::load(s + i + W)),
                               c = m.match(V::load(s + i + 2 * W)), d = m.match(V::load(s + i + 3 * W));
-        if (V::any(V::bit_or(V::bit_or(a, b), V::bit_or(c, d)))) {
+        if (V::any(V::bit_or(V::bit_or(a, b), V::bit_or(c, d)))) [[unlikely]] {
             if (const std::uint32_t bits = V::bits(a))
                 return i + lowest_bit(bits);
             if (const std::uint32_t bits = V::bits(b))
@@ -62,7 +65,7 @@ int find_last(const byte *s, int from, int to, Set set)
     int i = to;
     for (; i - 2 * W >= from; i -= 2 * W) {
         const typename V::reg a = m.match(V::load(s + i - 2 * W)), b = m.match(V::load(s + i - W));
-        if (V::any(V::bit_or(a, b))) {
+        if (V::any(V::bit_or(a, b))) [[unlikely]] {
             if (const std::uint32_t bits = V::bits(b))
                 return i - W + highest_bit(bits);
             return i - 2 * W + highest_bit(V::bits(a));
@@ -105,7 +108,7 @@ int find_last_pair(const byte *s, int from, int to, int a, byte pa, int b, byte 
     int k = to - W + (W - misalign) % W;
     for (; k - 4 * W >= from; k -= 4 * W) {
         const typename V::reg r0 = hits(k - 4 * W), r1 = hits(k - 3 * W), r2 = hits(k - 2 * W), r3 = hits(k - W);
-        if (V::any(V::bit_or(V::bit_or(r0, r1), V::bit_or(r2, r3)))) {
+        if (V::any(V::bit_or(V::bit_or(r0, r1), V::bit_or(r2, r3)))) [[unlikely]] {
             if (const std::uint32_t bits = V::bits(r3))
                 return k - W + highest_bit(bits);
             if (const std::uint32_t bits = V::bits(r2))
@@ -157,12 +160,12 @@ int find_first_or_end(const byte *s, int from, int max, Set set)
             return found(at + static_cast<std::uintptr_t>(lowest_bit(bits)));
     }
     for (;; at += kStep) {
-        if (at - start >= room)
+        if (at - start >= room) [[unlikely]]
             return max;
         const byte *p = at_(at);
         const typename V::reg a = m.match(V::load_aligned(p)), b = m.match(V::load_aligned(p + W)),
                               c = m.match(V::load_aligned(p + 2 * W)), d = m.match(V::load_aligned(p + 3 * W));
-        if (V::any(V::bit_or(V::bit_or(a, b), V::bit_or(c, d)))) {
+        if (V::any(V::bit_or(V::bit_or(a, b), V::bit_or(c, d)))) [[unlikely]] {
             if (const std::uint32_t bits = V::bits(a))
                 return found(at + static_cast<std::uintptr_t>(lowest_bit(bits)));
             if (const std::uint32_t bits = V::bits(b))
