@@ -69,11 +69,6 @@ Outcome run(const Implementation &f, const Input &in, const std::string &text)
     int depth[3] = {in.d & 1, (in.d >> 1) & 1, (in.d >> 2) & 1};
     put(f.find_first_depth_break(s, from, to, kPairings, static_cast<std::uint32_t>(in.c) << 16 | static_cast<std::uint16_t>(in.d), depth));
     o.results.insert(o.results.end(), depth, depth + 3);
-    for (const sc::BracePair &pair : kBracePairs) {
-        int d = in.c & 0x3F;
-        put(f.find_depth_below(s, from, to, pair, d));
-        put(d);
-    }
     // Windows of an 8-byte search string whose places come from c.
     const int a = in.c & 7, b = (in.c >> 3) & 7;
     if (to - from >= 8)
@@ -109,6 +104,11 @@ Outcome run(const Implementation &f, const Input &in, const std::string &text)
     put(end);
     put(f.count_difference_to_end(t, from, limit, kStartsLessEnds, end));
     put(end);
+    for (const sc::BracePair &pair : kBracePairs) {
+        int d = in.c & 0x3F;
+        put(f.find_depth_below_or_end(t, from, limit, pair, d));
+        put(d);
+    }
     ::operator delete(padded, std::align_val_t{128});
     return o;
 }

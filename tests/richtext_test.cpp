@@ -3,6 +3,7 @@
 // In these texts a backslash is the single byte 92.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -188,6 +189,40 @@ TEST(RichText, LookAlikeBytesArePlain)
 {
     expect_reference_on_long_texts(
         tagweft::test::sprinkled_texts("K[]kmL\xFB\xFD\xDC\x0B\x0D", "{}\\", 40, 200, 6000, 63));
+}
+
+// Nesting as deep as a text of the longest length allows, and texts that
+// go on past it, against the byte scan: the depth counts up to that length
+// and back, and nothing after the window closes a group.
+TEST(RichText, DeepNestingAgreesWithTheByteScan)
+{
+    const std::size_t w = static_cast<std::size_t>(kWindow), half = w / 2;
+    const struct {
+        const char *name;
+        std::string text;
+    } kCases[] = {
+        {"all opens", std::string(w, '{')},
+        {"opens, one close", std::string(w - 1, '{') + "}"},
+        {"half opens, half closes", std::string(half, '{') + std::string(w - half, '}')},
+        {"one close short", std::string(half, '{') + std::string(w - half - 1, '}') + "a"},
+        {"closes past the window", std::string(half, '{') + std::string(w - half + 100, '}')},
+        {"opens past the window", std::string(w + 100, '{') + "}}"},
+        {"128 deep, then pairs", std::string(128, '{') + [] {
+             std::string s;
+             while (s.size() < 3000)
+                 s += "}}{{a}{";
+             return s + std::string(200, '}');
+         }()},
+    };
+    for (const auto &c : kCases) {
+        const Text t = Text::raw(c.text);
+        const int shown = static_cast<int>(std::min(c.text.size(), w));
+        for (int start : {1, 2, 3, 129, 130, shown / 2, shown - 1, shown, shown + 1}) {
+            SCOPED_TRACE(::testing::Message() << c.name << " start " << start);
+            ASSERT_EQ(FindMatchingBrace(t.data(), static_cast<int16_t>(start)),
+                      tagweft::test::brace_reference(c.text.substr(0, static_cast<std::size_t>(shown)), start));
+        }
+    }
 }
 
 // A text longer than 32,766 bytes ends, for both scans, after that many.

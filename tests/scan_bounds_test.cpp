@@ -75,7 +75,7 @@ std::vector<int> read_all(const Implementation &f, const byte *s, int n)
     r.push_back(f.find_first_depth_break(s, 0, n, kPairings, 0, depth));
     r.insert(r.end(), depth, depth + 3);
     int braces = 0;
-    r.push_back(f.find_depth_below(s, 0, n, kBracePair, braces));
+    r.push_back(f.find_depth_below_or_end(s, 0, n, kBracePair, braces));
     r.push_back(braces);
     // Windows of a search string of 8 bytes, its two places at either end
     // and in the middle: windows [0, n - 7) read [0, n).
@@ -213,6 +213,12 @@ TEST(ScanBounds, MeasureTouchesOnlyTheTextsPages)
                 ASSERT_EQ(f->count_difference_to_end(starting.data(), from, 32766, kStartsLessEnds, length), 0);
                 ASSERT_EQ(f->count_difference_to_end(prefix.data(), from, n, kStartsLessEnds, length), 0);
                 ASSERT_EQ(length, n);
+            }
+            for (int from = 0; from <= n; ++from) {
+                int depth = 0;
+                ASSERT_EQ(f->find_depth_below_or_end(ending.data(), from, 32766, kBracePair, depth), n);
+                ASSERT_EQ(f->find_depth_below_or_end(starting.data(), from, 32766, kBracePair, depth), n);
+                ASSERT_EQ(f->find_depth_below_or_end(prefix.data(), from, n, kBracePair, depth), n);
             }
         }
     }

@@ -58,7 +58,7 @@ const Implementation kChosen = {
     .replace_members = sc::replace_members,
     .find_last_unmatched_counting = sc::find_last_unmatched_counting,
     .find_first_depth_break = sc::find_first_depth_break,
-    .find_depth_below = sc::find_depth_below,
+    .find_depth_below_or_end = sc::find_depth_below_or_end,
 };
 
 // Every form under test: scan.hpp's, then each implementation this
@@ -462,13 +462,40 @@ TEST(ScanForms, NestingScansAgree)
                         << from << ".." << to << " barred " << barred << (p == &kPairings ? " markers" : " other pairs") << " from depths " << start;
                     ASSERT_EQ(std::vector<int>(got, got + 3), std::vector<int>(want, want + 3));
                 }
-        for (const sc::BracePair &pair : kBracePairs)
-            for (int start : {0, 1, 2, 15, 16, 17, 31, 32, 33, 40}) {
-                int got = start, want = start;
-                ASSERT_EQ(f.find_depth_below(s, from, to, pair, got), bytewise.find_depth_below(s, from, to, pair, want))
-                    << from << ".." << to << " from depth " << start;
-                ASSERT_EQ(got, want);
-            }
+    });
+}
+
+// The brace depth scan, which stops at the terminator as well, over [from,
+// to) of each text with its terminator at `to` or the limit there, from
+// depths around the register widths. It reads whole aligned blocks, so each
+// text lies in a buffer of whole blocks of 128 bytes (a memory checker
+// would take its reads past the terminator for faults in a buffer of the
+// text's size).
+TEST(ScanForms, BraceDepthScansAgree)
+{
+    for (const sc::BracePair &p : kBracePairs)
+        ASSERT_TRUE(sc::fits_braces(p));
+    std::vector<std::string> all = texts();
+    for (const std::string &t : tagweft::test::generated_texts("a(b)[c]{d}\\ \373\375", 60, 200, 3))
+        all.push_back(t);
+    for (const std::string &t : brace_texts())
+        all.push_back(t);
+    for_each_range(all, [&](const Implementation &f, const std::string &text, int from, int to) {
+        for (const bool ends_at_to : {true, false}) {
+            std::vector<byte> storage(text.size() + 1 + 256, 'x');
+            byte *const s = storage.data() + (128 - reinterpret_cast<std::uintptr_t>(storage.data()) % 128) % 128;
+            std::copy(text.begin(), text.end(), s);
+            s[ends_at_to ? to : static_cast<int>(text.size())] = 0;
+            const int max = ends_at_to ? 32766 : to;
+            for (const sc::BracePair &pair : kBracePairs)
+                for (int start : {0, 1, 2, 15, 16, 17, 31, 32, 33, 40, 127, 128, 129}) {
+                    int got = start, want = start;
+                    ASSERT_EQ(f.find_depth_below_or_end(s, from, max, pair, got),
+                              bytewise.find_depth_below_or_end(s, from, max, pair, want))
+                        << from << ".." << to << (ends_at_to ? " ends" : " max") << " from depth " << start;
+                    ASSERT_EQ(got, want);
+                }
+        }
     });
 }
 
@@ -686,6 +713,13 @@ TEST(ScanForms, FusedSearchesAgree)
                                   bytewise.count_difference_to_end(s, from, max, d, want))
                             << offset << " " << length << " from " << from << " max " << max;
                         ASSERT_EQ(got, want);
+                        for (const int depth : {0, 1, 3, 40}) {
+                            got = want = depth;
+                            ASSERT_EQ(f->find_depth_below_or_end(s, from, max, kBracePairs[0], got),
+                                      bytewise.find_depth_below_or_end(s, from, max, kBracePairs[0], want))
+                                << offset << " " << length << " from " << from << " max " << max << " depth " << depth;
+                            ASSERT_EQ(got, want);
+                        }
                     }
                 for (const int max : {0, 1, length / 2, length, length + 1, 32766})
                     for (const byte value : kValues) {

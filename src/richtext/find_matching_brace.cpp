@@ -14,12 +14,17 @@ static_assert(fits_braces(braces));
 
 extern "C" int16_t TAGWEFT_CALL FindMatchingBrace(const unsigned char *strng, int16_t start)
 {
-    const int n = text_length(strng);
-    // The groups opened since `start` and still open (at most n), followed a
-    // register at a time to the first close brace met with none open.
+    if (strng[0] == 0)
+        return -2;
+    // Only the bytes before `start` are measured first; the scan from there
+    // measures the rest as it goes. A start past the text's end scans nothing.
+    const int from = clamp(start, 1, kMaxLength + 1) - 1;
+    if (prefix_length(strng, from) < from)
+        return -2;
+    // The groups opened since `start` and still open (at most kMaxLength).
     int depth = 0;
-    const int p = find_depth_below(strng, clamp(start, 1, n + 1) - 1, n, braces, depth);
-    if (p < n)
+    const int p = find_depth_below_or_end(strng, from, kMaxLength, braces, depth);
+    if (p < kMaxLength && strng[p] != 0)
         return static_cast<int16_t>(p + 1);
     // The text ended: inside a group opened since `start`, or with all closed.
     return depth > 0 ? -1 : -2;

@@ -109,7 +109,7 @@ const Implementation scalar_implementation = {
     .replace_members = scalar::replace_members<Table>,
     .find_last_unmatched_counting = scalar::find_last_unmatched_counting,
     .find_first_depth_break = scalar::find_first_depth_break,
-    .find_depth_below = scalar::find_depth_below,
+    .find_depth_below_or_end = scalar::find_depth_below_or_end,
 };
 
 ImplementationList implementations() { return {kAll, static_cast<int>(sizeof kAll / sizeof kAll[0])}; }

@@ -48,7 +48,7 @@ struct Implementation {
                                         int (&counts)[2]);
     int (*find_first_depth_break)(const byte *s, int from, int to, const DepthPairs &pairs, std::uint32_t barred,
                                   int (&depth)[DepthPairs::kCount]);
-    int (*find_depth_below)(const byte *s, int from, int to, const BracePair &pair, int &depth);
+    int (*find_depth_below_or_end)(const byte *s, int from, int max, const BracePair &pair, int &depth);
 };
 
 // Every implementation of this build, best first; the byte-by-byte one is

@@ -213,26 +213,26 @@ inline int find_last_pair(const byte *s, int from, int to, int a, byte pa, int b
     return from - 1;
 }
 
-// Scanning forward, the depth rises at each `open` and falls at each
-// `close`: the index of the first close met at depth 0, or `to`, with
-// `depth` (0 or more on entry) updated to its value just before it.
-inline int find_depth_below(const byte *s, int from, int to, byte open, byte close, int &depth)
+// Scanning forward from s[from], the depth rises at each pair.open and
+// falls at each pair.close: the index of the first close met at depth 0,
+// or min(the terminator's index, max), with `depth` (0 or more on entry)
+// updated to its value just before it. s[from] must be a byte of the text
+// or its terminator.
+inline int find_depth_below_or_end(const byte *s, int from, int max, const BracePair &pair, int &depth)
 {
-    for (int i = from; i < to; ++i) {
-        if (s[i] == close) {
+    if (from >= max)
+        return max;
+    int i = from;
+    for (; i < max && s[i] != 0; ++i) {
+        if (s[i] == pair.close) {
             if (depth == 0)
                 return i;
             --depth;
-        } else if (s[i] == open) {
+        } else if (s[i] == pair.open) {
             ++depth;
         }
     }
-    return to;
-}
-
-inline int find_depth_below(const byte *s, int from, int to, const BracePair &pair, int &depth)
-{
-    return find_depth_below(s, from, to, pair.open, pair.close, depth);
+    return i;
 }
 
 } // namespace

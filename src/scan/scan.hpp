@@ -250,13 +250,16 @@ constexpr bool fits_depth_pairs(const DepthPairs &p)
     return ranges && p.below_32 && p.all.is_keyed() && has_ranges(p.all);
 }
 
-// Scanning forward, the depth rises at each pair.open and falls at each
-// pair.close: the index of the first close met at depth 0, or `to`, with
-// `depth` (0 or more on entry) updated to its value just before it. The
-// vector forms need both bytes to fit one NibbleKeyed set (fits_braces).
-inline int find_depth_below(const byte *s, int from, int to, const BracePair &pair, int &depth)
+// Scanning forward from s[from], the depth rises at each pair.open and
+// falls at each pair.close: the index of the first close met at depth 0, or
+// min(the terminator's index, max), with `depth` (0 or more on entry)
+// updated to its value just before it, measuring the text as it scans.
+// s[from] must be a byte of the text or its terminator. The vector forms
+// need both bytes to fit one NibbleKeyed set (fits_braces).
+inline int find_depth_below_or_end(const byte *s, int from, int max, const BracePair &pair, int &depth)
 {
-    return TAGWEFT_SCAN(from, to, find_depth_below, scalar::find_depth_below, s, from, to, pair, depth);
+    return TAGWEFT_MEASURING_SCAN(find_depth_below_or_end, scalar::find_depth_below_or_end, s, from, max, pair,
+                                  depth);
 }
 constexpr bool fits_braces(const BracePair &p) { return p.open != p.close && fits_keyed(p.either); }
 

@@ -136,15 +136,22 @@ struct CountDifference {
     bool by_keys = false;
 };
 
-// The two bytes of find_depth_below, and the set of both, which the vector
+// The two bytes of find_depth_below_or_end, and the set of both, which the vector
 // forms search for as a NibbleKeyed set.
 struct BracePair {
     constexpr BracePair(byte open_, byte close_)
         : open(open_), close(close_), either(ByteSet::where([open_, close_](byte b) { return b == open_ || b == close_; }))
     {
+        if (either.is_keyed()) {
+            stops = either.keyed().by_nibble();
+            stops[0] = 0;
+        }
     }
     byte open, close;
     ByteSet either;
+    // Both bytes by low nibble and the terminator at nibble 0, ready for one
+    // lookup (a keyed set leaves nibble 0 free: fits_braces).
+    std::array<byte, 16> stops{};
 };
 
 namespace shape_detail {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The forward nesting scans: where the nesting of three pairings of markers
 // first breaks (find_first_depth_break in scan.hpp), and where the depth of
-// one pair of bytes first goes below 0 (find_depth_below).
+// one pair of bytes first goes below 0 (find_depth_below_or_end).
 #pragma once
 
 #include <cstdint>
@@ -199,45 +199,113 @@ int find_first_depth_break(const byte *s, int from, int to, const DepthPairs &p,
     return scalar::find_first_depth_break(s, i, to, p, barred, depth);
 }
 
-// Scanning forward, the depth rises at each `open` and falls at each
-// `close`: the index of the first close met at depth 0, or `to`, with the
-// depth updated. Stretches without either byte are passed over by the
-// search, which leaves the next register starting at a brace; registers are
-// then followed one by one while each holds one. Within a register the
-// depth at each lane is the depth carried in plus the steps summed from
-// lane 0 up (they lie in -W..W), so while the depth is W or more no lane can
-// go below 0. The register where it does is left to the byte-by-byte scan,
-// which finds the byte.
+// The matcher of both braces and the terminator: with a byte shuffle, one
+// lookup in the pair's own table (no table to make on the way in).
 template <Ops V>
-int find_depth_below(const byte *s, int from, int to, const BracePair &pair, int &depth)
+auto brace_stops(const BracePair &pair)
+{
+    return zero_matcher<V>(Keyed{&pair.either});
+}
+template <ShuffleOps V>
+auto brace_stops(const BracePair &pair)
+{
+    struct Stops {
+        typename V::reg match(typename V::reg v) const { return V::eq(V::lookup_ascii(held, v), v); }
+        typename V::reg held;
+    };
+    return Stops{V::table16(reinterpret_cast<const std::int8_t *>(pair.stops.data()))};
+}
+
+// Scanning forward from s[from], the depth rises at each pair.open and
+// falls at each pair.close: the index of the first close met at depth 0, or
+// min(the terminator's index, max), with the depth updated; one pass that
+// measures the text as it scans. The loads are aligned, as the length
+// measure's (length.hpp): the register that holds s[from] with the lanes
+// before it passed over, registers up to a multiple of four registers, then
+// four a step; each block read holds a byte of the text not yet passed, so
+// no page the text does not occupy is touched. s[from] must be a byte of the
+// text or its terminator.
+//
+// A step of four registers that holds neither brace nor the terminator
+// costs one lookup and one comparison a register (the braces and 0 in one
+// table) and one branch. A register that holds some is taken on its own:
+// where it holds no more closes than the depth carried in, no lane of it can
+// go below 0 and the depth only counts its braces; otherwise the depth at
+// each lane is the depth carried in plus the steps summed from lane 0 up
+// (+1 at an open, -1 at a close), and the first lane below 0 is the close
+// sought. Those sums are exact in signed bytes: the depth is below the
+// closes, so depth plus opens stays below the lanes' number.
+template <Ops V>
+int find_depth_below_or_end(const byte *s, int from, int max, const BracePair &pair, int &depth)
 {
     constexpr int W = V::kWidth;
-    const typename V::reg opens = V::set1(pair.open), closes = V::set1(pair.close);
-    const Keyed either{&pair.either};
-    int d = depth, i = from;
-    bool search = true;
-    while (i + W <= to) {
-        if (search) {
-            i = find_first<V>(s, i, to, either);
-            search = false;
-            continue;
+    constexpr std::intptr_t kStep = 4 * W;
+    if (from >= max)
+        return max;
+    const auto stops = brace_stops<V>(pair);
+    const typename V::reg opens = V::set1(pair.open), closes = V::set1(pair.close), zero = V::zero();
+    const std::intptr_t start = static_cast<std::intptr_t>(reinterpret_cast<std::uintptr_t>(s + from));
+    const std::intptr_t room = max - from;
+    auto load = [start](std::intptr_t rel) {
+        return V::load_aligned(reinterpret_cast<const byte *>(static_cast<std::uintptr_t>(start + rel)));
+    };
+    int d = depth, found = max;
+    // The register v, `rel` bytes from s + from (rel from -(W - 1) on): its
+    // lanes from `lo` on and before the end. True where the scan ends in it,
+    // at `found`, with `depth` set.
+    auto one = [&](std::intptr_t rel, typename V::reg v) {
+        const int lo = rel < 0 ? static_cast<int>(-rel) : 0;
+        const bool last = rel + W >= room;
+        int hi = last ? static_cast<int>(room - rel) : W;
+        const std::uint32_t ends = V::bits(V::eq(v, zero)) & lanes_from(lo) & ~lanes_from(hi);
+        if (ends != 0)
+            hi = lowest_bit(ends);
+        const std::uint32_t lanes = lanes_from(lo) & ~lanes_from(hi);
+        const typename V::reg at_open = V::eq(v, opens), at_close = V::eq(v, closes);
+        const int open_count = count_bits(V::bits(at_open) & lanes), close_count = count_bits(V::bits(at_close) & lanes);
+        if (close_count > d) {
+            // A match is -1: at_close - at_open is +1 at an open, -1 at a close.
+            typename V::reg steps = V::sub(at_close, at_open);
+            if (lo > 0)
+                steps = V::bit_and(steps, lane_window<V>(lo, W));
+            const std::uint32_t below = V::bits(V::gt(zero, V::add(V::set1(d), V::prefix_sums(steps)))) & lanes;
+            if (below != 0) {
+                found = from + static_cast<int>(rel) + lowest_bit(below);
+                depth = 0;
+                return true;
+            }
         }
-        const typename V::reg v = V::load(s + i);
-        // A match is -1: closes - opens is +1 at an open, -1 at a close.
-        const typename V::reg steps = V::sub(V::eq(v, closes), V::eq(v, opens));
-        if (!any_nonzero<V>(steps)) {
-            i += W;
-            search = true;
-            continue;
+        d += open_count - close_count;
+        if (ends != 0 || last) {
+            found = from + static_cast<int>(rel) + hi;
+            depth = d;
+            return true;
         }
-        const typename V::reg sums = V::prefix_sums(steps);
-        if (d < W && V::any(V::gt(V::set1(-d), sums)))
+        return false;
+    };
+    std::intptr_t rel = -(start % W);
+    if (one(rel, load(rel)))
+        return found;
+    for (rel += W; (start + rel) % kStep != 0; rel += W)
+        if (one(rel, load(rel)))
+            return found;
+    for (;; rel += kStep) {
+        if (rel >= room) { // the step before ended at max
+            depth = d;
+            return max;
+        }
+        if (rel + kStep > room)
             break;
-        d += V::last_lane(sums);
-        i += W;
+        const typename V::reg a = load(rel), b = load(rel + W), c = load(rel + 2 * W), e = load(rel + 3 * W);
+        if (!V::any(V::bit_or(V::bit_or(stops.match(a), stops.match(b)), V::bit_or(stops.match(c), stops.match(e)))))
+            [[likely]]
+            continue;
+        if (one(rel, a) || one(rel + W, b) || one(rel + 2 * W, c) || one(rel + 3 * W, e))
+            return found;
     }
-    depth = d;
-    return scalar::find_depth_below(s, i, to, pair.open, pair.close, depth);
+    for (;; rel += W)
+        if (one(rel, load(rel)))
+            return found;
 }
 
 } // namespace

@@ -42,7 +42,7 @@ constexpr Implementation implementation_of(const char *name, bool (*supported)()
         .replace_members = replace_members<V>,
         .find_last_unmatched_counting = find_last_unmatched_counting<V>,
         .find_first_depth_break = find_first_depth_break<V>,
-        .find_depth_below = find_depth_below<V>,
+        .find_depth_below_or_end = find_depth_below_or_end<V>,
     };
 }
 
