@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "scan/scalar.hpp"
+#include "scan/vector/count.hpp"
 #include "scan/vector/matchers.hpp"
 #include "scan/vector/search.hpp"
 
@@ -228,9 +229,10 @@ auto brace_stops(const BracePair &pair)
 //
 // A step of four registers that holds neither brace nor the terminator
 // costs one lookup and one comparison a register (the braces and 0 in one
-// table) and one branch. A register that holds some is taken on its own:
-// where it holds no more closes than the depth carried in, no lane of it can
-// go below 0 and the depth only counts its braces; otherwise the depth at
+// table) and one branch. While the depth is 4W or more, no lane of a step
+// can take it below 0, and the step's braces are only counted. Below that,
+// each register is taken on its own: where it holds no more closes than the
+// depth carried in, the depth only counts its braces; otherwise the depth at
 // each lane is the depth carried in plus the steps summed from lane 0 up
 // (+1 at an open, -1 at a close), and the first lane below 0 is the close
 // sought. Those sums are exact in signed bytes: the depth is below the
@@ -283,6 +285,22 @@ int find_depth_below_or_end(const byte *s, int from, int max, const BracePair &p
         }
         return false;
     };
+    // Each step of four whole registers without the terminator: each lane's
+    // step (-1, 0 or 1), and each register's depths as above.
+    auto steps_of = [&](typename V::reg v) { return V::sub(V::eq(v, closes), V::eq(v, opens)); };
+    auto inside = [&](std::intptr_t rel, typename V::reg v) {
+        const typename V::reg at_open = V::eq(v, opens), at_close = V::eq(v, closes);
+        const int close_count = count_bits(V::bits(at_close));
+        if (close_count > d)
+            if (const std::uint32_t below =
+                    V::bits(V::gt(zero, V::add(V::set1(d), V::prefix_sums(V::sub(at_close, at_open)))))) {
+                found = from + static_cast<int>(rel) + lowest_bit(below);
+                depth = 0;
+                return true;
+            }
+        d += count_bits(V::bits(at_open)) - close_count;
+        return false;
+    };
     std::intptr_t rel = -(start % W);
     if (one(rel, load(rel)))
         return found;
@@ -300,7 +318,16 @@ int find_depth_below_or_end(const byte *s, int from, int max, const BracePair &p
         if (!V::any(V::bit_or(V::bit_or(stops.match(a), stops.match(b)), V::bit_or(stops.match(c), stops.match(e)))))
             [[likely]]
             continue;
-        if (one(rel, a) || one(rel + W, b) || one(rel + 2 * W, c) || one(rel + 3 * W, e))
+        if (V::any(V::eq(V::min_u8(V::min_u8(a, b), V::min_u8(c, e)), zero))) {
+            // The scan ends in the terminator's register, if not before it.
+            static_cast<void>(one(rel, a) || one(rel + W, b) || one(rel + 2 * W, c) || one(rel + 3 * W, e));
+            return found;
+        }
+        if (d >= kStep) { // no lane of the step can take the depth below 0
+            d += signed_sum<V>(V::add(V::add(steps_of(a), steps_of(b)), V::add(steps_of(c), steps_of(e))));
+            continue;
+        }
+        if (inside(rel, a) || inside(rel + W, b) || inside(rel + 2 * W, c) || inside(rel + 3 * W, e))
             return found;
     }
     for (;; rel += W)
