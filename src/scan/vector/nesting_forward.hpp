@@ -258,6 +258,16 @@ int find_depth_below_or_end(const byte *s, int from, int max, const BracePair &p
     auto one = [&](std::intptr_t rel, typename V::reg v) {
         const int lo = rel < 0 ? static_cast<int>(-rel) : 0;
         const bool last = rel + W >= room;
+        // First what one lookup tells: no brace and no terminator, or the
+        // terminator before any brace (a short text's one register).
+        if (const std::uint32_t first = V::bits(stops.match(v)) & lanes_from(lo); first == 0) {
+            if (!last)
+                return false;
+        } else if (const std::intptr_t k = rel + lowest_bit(first); k < room && s[from + k] == 0) {
+            found = from + static_cast<int>(k);
+            depth = d;
+            return true;
+        }
         int hi = last ? static_cast<int>(room - rel) : W;
         const std::uint32_t ends = V::bits(V::eq(v, zero)) & lanes_from(lo) & ~lanes_from(hi);
         if (ends != 0)
