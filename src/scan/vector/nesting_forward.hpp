@@ -280,7 +280,7 @@ int find_depth_below_or_end(const byte *s, int from, int max, const BracePair &p
             typename V::reg steps = V::sub(at_close, at_open);
             if (lo > 0)
                 steps = V::bit_and(steps, lane_window<V>(lo, W));
-            const std::uint32_t below = V::bits(V::gt(zero, V::add(V::set1(d), V::prefix_sums(steps)))) & lanes;
+            const std::uint32_t below = V::bits(V::gt(V::set1(-d), V::prefix_sums(steps))) & lanes;
             if (below != 0) {
                 found = from + static_cast<int>(rel) + lowest_bit(below);
                 depth = 0;
@@ -303,7 +303,7 @@ int find_depth_below_or_end(const byte *s, int from, int max, const BracePair &p
         const int close_count = count_bits(V::bits(at_close));
         if (close_count > d)
             if (const std::uint32_t below =
-                    V::bits(V::gt(zero, V::add(V::set1(d), V::prefix_sums(V::sub(at_close, at_open)))))) {
+                    V::bits(V::gt(V::set1(-d), V::prefix_sums(V::sub(at_close, at_open))))) {
                 found = from + static_cast<int>(rel) + lowest_bit(below);
                 depth = 0;
                 return true;
