@@ -200,6 +200,19 @@ int find_first_depth_break(const byte *s, int from, int to, const DepthPairs &p,
     return scalar::find_first_depth_break(s, i, to, p, barred, depth);
 }
 
+// The closes among a register's lanes (one bit each, lane 0 lowest) whose
+// nearest brace below them in the register is not an open. An open and the
+// close that is the next brace after it take the depth back to where it was
+// before the open, so only the other closes can take it lower than the
+// depth carried in: where there are no more of them than that depth, no lane
+// goes below 0. Each open's bit, moved up one lane and added to the lanes
+// without a brace, carries through those lanes into the next brace.
+inline int unpaired_closes(std::uint32_t opens, std::uint32_t closes)
+{
+    const std::uint32_t after_an_open = (opens << 1) + ~(opens | closes);
+    return count_bits(closes & ~after_an_open);
+}
+
 // The matcher of both braces and the terminator: with a byte shuffle, one
 // lookup in the pair's own table (no table to make on the way in).
 template <Ops V>
@@ -232,7 +245,8 @@ auto brace_stops(const BracePair &pair)
 // table) and one branch. While the depth is 4W or more, no lane of a step
 // can take it below 0, and the step's braces are only counted. Below that,
 // each register is taken on its own: where it holds no more closes than the
-// depth carried in, the depth only counts its braces; otherwise the depth at
+// depth carried in, besides those that close an open right before them
+// (unpaired_closes), the depth only counts its braces; otherwise the depth at
 // each lane is the depth carried in plus the steps summed from lane 0 up
 // (+1 at an open, -1 at a close), and the first lane below 0 is the close
 // sought. Those sums are exact in signed bytes: the depth is below the
@@ -274,8 +288,9 @@ int find_depth_below_or_end(const byte *s, int from, int max, const BracePair &p
             hi = lowest_bit(ends);
         const std::uint32_t lanes = lanes_from(lo) & ~lanes_from(hi);
         const typename V::reg at_open = V::eq(v, opens), at_close = V::eq(v, closes);
-        const int open_count = count_bits(V::bits(at_open) & lanes), close_count = count_bits(V::bits(at_close) & lanes);
-        if (close_count > d) {
+        const std::uint32_t open_bits = V::bits(at_open) & lanes, close_bits = V::bits(at_close) & lanes;
+        const int open_count = count_bits(open_bits), close_count = count_bits(close_bits);
+        if (unpaired_closes(open_bits, close_bits) > d) {
             // A match is -1: at_close - at_open is +1 at an open, -1 at a close.
             typename V::reg steps = V::sub(at_close, at_open);
             if (lo > 0)
@@ -300,15 +315,15 @@ int find_depth_below_or_end(const byte *s, int from, int max, const BracePair &p
     auto steps_of = [&](typename V::reg v) { return V::sub(V::eq(v, closes), V::eq(v, opens)); };
     auto inside = [&](std::intptr_t rel, typename V::reg v) {
         const typename V::reg at_open = V::eq(v, opens), at_close = V::eq(v, closes);
-        const int close_count = count_bits(V::bits(at_close));
-        if (close_count > d)
+        const std::uint32_t open_bits = V::bits(at_open), close_bits = V::bits(at_close);
+        if (unpaired_closes(open_bits, close_bits) > d)
             if (const std::uint32_t below =
                     V::bits(V::gt(V::set1(-d), V::prefix_sums(V::sub(at_close, at_open))))) {
                 found = from + static_cast<int>(rel) + lowest_bit(below);
                 depth = 0;
                 return true;
             }
-        d += count_bits(V::bits(at_open)) - close_count;
+        d += count_bits(open_bits) - count_bits(close_bits);
         return false;
     };
     std::intptr_t rel = -(start % W);
