@@ -45,6 +45,8 @@ const Implementation kChosen = {
     .find_last_keyed = [](const byte *s, int f, int t, sc::Keyed k) { return sc::find_last(s, f, t, k); },
     .find_last_table = [](const byte *s, int f, int t, sc::Table k) { return sc::find_last(s, f, t, k); },
     .find_last_pair = sc::find_last_pair,
+    .find_last_to_end_keyed = [](const byte *s, int max, sc::Keyed k, int &n) { return sc::find_last_to_end(s, max, k, n); },
+    .find_last_to_end_table = [](const byte *s, int max, sc::Table k, int &n) { return sc::find_last_to_end(s, max, k, n); },
     .count_byte = [](const byte *s, int f, int t, sc::OneByte b) { return sc::count_byte(s, f, t, b.value); },
     .count_byte_to_end = [](const byte *s, int max, sc::OneByte b, int &length) {
         return sc::count_byte_to_end(s, max, b.value, length);

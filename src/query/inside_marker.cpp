@@ -13,8 +13,8 @@ constexpr Keyed markers = keyed(markers_all);
 extern "C" int16_t TAGWEFT_CALL InsideMarker(const unsigned char *strng, int16_t start)
 {
     // The nearest marker at or before offset start - 1 decides.
-    const int n = prefix_length(strng, start);
-    const int i = find_last(strng, 0, n, markers);
+    int n;
+    const int i = find_last_to_end(strng, clamp(start, 0, kMaxLength), markers, n);
     if (i < 0 || is_end_marker(strng[i]))
         return 0;
     return static_cast<int16_t>(kind_of(strng[i]));

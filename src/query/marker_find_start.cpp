@@ -53,16 +53,17 @@ extern "C" int16_t TAGWEFT_CALL MarkerFindStart(const unsigned char *strng, int1
 
     // Offset entry - 1 is a text byte exactly when the text is longer than
     // that; otherwise it is the terminator (or lies beyond it, which is taken
-    // as the terminator), refused before `mode` is looked at.
-    const int n = prefix_length(strng, entry);
+    // as the terminator), and the call is refused whatever `mode` holds.
+    // The nearest match at or before offset entry - 1 is looked for as the
+    // text is measured; nesting is not counted.
+    const ByteSet *const set = *mode >= 0 && *mode < kModes ? &matching[*mode] : nullptr;
+    int n;
+    const int i = set != nullptr && set->ranges().count != 0 ? find_last_to_end(strng, clamp(entry, 0, kMaxLength), Keyed{set}, n)
+                                                             : (n = prefix_length(strng, entry), -1);
     if (n < entry) {
         *start = static_cast<int16_t>(n);
         return -10;
     }
-
-    // Nearest match at or before offset entry - 1; nesting is not counted.
-    const ByteSet *const set = *mode >= 0 && *mode < kModes ? &matching[*mode] : nullptr;
-    const int i = set != nullptr && set->ranges().count != 0 ? find_last(strng, 0, n, Keyed{set}) : -1;
     if (i < 0) {
         *start = static_cast<int16_t>(entry - 1);
         return -10;

@@ -42,6 +42,19 @@ inline int find_last(const byte *s, int from, int to, Set set)
     return to - 1;
 }
 
+// The last member in [0, n), or -1, with n = min(the index of the
+// terminator, max) in `length`.
+template <class Set>
+inline int find_last_to_end(const byte *s, int max, Set set, int &length)
+{
+    int last = -1, i = 0;
+    for (; i < max && s[i] != 0; ++i)
+        if (set.contains(s[i]))
+            last = i;
+    length = i;
+    return last;
+}
+
 template <class Set>
 inline int count_in(const byte *s, int from, int to, Set set)
 {

@@ -146,6 +146,23 @@ TAGWEFT_FIND_LAST(find_last_table, Table)
 #undef TAGWEFT_FIND_FIRST
 #undef TAGWEFT_FIND_LAST
 
+// The fused backward search: the index of the last member in [0, n), or
+// -1, with n = min(the terminator's index, max) in `length`, in one pass
+// that measures the text as it searches (vector/last_member.hpp). An empty
+// text, or a max below 1, returns before any set-up.
+#define TAGWEFT_FIND_LAST_TO_END(field, Set)                                                   \
+    inline int find_last_to_end(const byte *s, int max, Set set, int &length)                 \
+    {                                                                                           \
+        if (max <= 0 || s[0] == 0) {                                                            \
+            length = 0;                                                                         \
+            return -1;                                                                          \
+        }                                                                                       \
+        return TAGWEFT_MEASURING_SCAN(field, scalar::find_last_to_end<Set>, s, max, set, length); \
+    }
+TAGWEFT_FIND_LAST_TO_END(find_last_to_end_keyed, Keyed)
+TAGWEFT_FIND_LAST_TO_END(find_last_to_end_table, Table)
+#undef TAGWEFT_FIND_LAST_TO_END
+
 // The number of bytes in [from, to) equal to `value`.
 inline int count_byte(const byte *s, int from, int to, byte value)
 {

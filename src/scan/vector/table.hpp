@@ -6,6 +6,7 @@
 
 #include "scan/implementation.hpp"
 #include "scan/vector/count.hpp"
+#include "scan/vector/last_member.hpp"
 #include "scan/vector/length.hpp"
 #include "scan/vector/nesting_back.hpp"
 #include "scan/vector/nesting_forward.hpp"
@@ -33,6 +34,8 @@ constexpr Implementation implementation_of(const char *name, bool (*supported)()
         .find_last_keyed = find_last<V, Keyed>,
         .find_last_table = find_last<V, Table>,
         .find_last_pair = find_last_pair<V>,
+        .find_last_to_end_keyed = find_last_to_end<V, Keyed>,
+        .find_last_to_end_table = find_last_to_end<V, Table>,
         .count_byte = count_byte<V>,
         .count_byte_to_end = count_byte_to_end<V>,
         .count_two = count_two<V>,
