@@ -201,6 +201,33 @@ TEST(ScanBounds, MeasureTouchesOnlyTheTextsPages)
                 ASSERT_EQ(f->find_first_or_end_byte(prefix.data(), from, n, {31}), n);
                 ASSERT_EQ(f->find_first_or_end_high(prefix.data(), from, n, {}), n);
             }
+            for (const sc::Keyed set : {sc::keyed(m::markers_all), sc::keyed(m::link_family)}) {
+                int length = -1;
+                ASSERT_EQ(f->find_last_to_end_keyed(ending.data(), 32766, set, length), -1);
+                ASSERT_EQ(length, n);
+                ASSERT_EQ(f->find_last_to_end_keyed(starting.data(), 32766, set, length), -1);
+                ASSERT_EQ(length, n);
+                ASSERT_EQ(f->find_last_to_end_keyed(prefix.data(), n, set, length), -1);
+                ASSERT_EQ(length, n);
+            }
+            if (n > 0) { // a marker at either end, against either guard
+                std::string marked = text;
+                marked.front() = 1;
+                marked.back() = 31;
+                GuardedBuffer marked_ending = GuardedBuffer::against_trailing_guard(marked);
+                GuardedBuffer marked_starting = GuardedBuffer::against_leading_guard(marked);
+                int length = -1;
+                ASSERT_EQ(f->find_last_to_end_keyed(marked_ending.data(), 32766, sc::keyed(m::markers_all), length), n - 1);
+                ASSERT_EQ(f->find_last_to_end_keyed(marked_starting.data(), 32766, sc::keyed(m::markers_all), length), n - 1);
+                ASSERT_EQ(f->find_last_to_end_keyed(marked_starting.data(), n - 1, sc::keyed(m::markers_all), length),
+                          n > 1 ? 0 : -1);
+            }
+            {
+                int length = -1;
+                ASSERT_EQ(f->find_last_to_end_table(ending.data(), 32766, sc::table(kWordEnds), length), -1);
+                ASSERT_EQ(f->find_last_to_end_table(prefix.data(), n, sc::table(kWordEnds), length), -1);
+                ASSERT_EQ(length, n);
+            }
             int length = -1;
             ASSERT_EQ(f->count_byte_to_end(ending.data(), 32766, {'a'}, length), n);
             ASSERT_EQ(length, n);

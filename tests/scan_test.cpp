@@ -707,6 +707,19 @@ TEST(ScanForms, FusedSearchesAgree)
                             ASSERT_EQ(f->find_first_or_end_byte(s, from, max, {value}), bytewise.find_first_or_end_byte(s, from, max, {value}));
                         ASSERT_EQ(f->find_first_or_end_high(s, from, max, {}), bytewise.find_first_or_end_high(s, from, max, {}));
                     }
+                for (const int max : {1, length / 2, length, length + 1, 32766}) {
+                    int got = -1, want = -2;
+                    for (const sc::Keyed set : kKeyedSets) {
+                        ASSERT_EQ(f->find_last_to_end_keyed(s, max, set, got), bytewise.find_last_to_end_keyed(s, max, set, want))
+                            << offset << " " << length << " max " << max;
+                        ASSERT_EQ(got, want);
+                    }
+                    for (const sc::Table set : kTableSets) {
+                        ASSERT_EQ(f->find_last_to_end_table(s, max, set, got), bytewise.find_last_to_end_table(s, max, set, want))
+                            << offset << " " << length << " max " << max;
+                        ASSERT_EQ(got, want);
+                    }
+                }
                 for (int from = 0; from <= length; from += from < 40 ? 1 : 7)
                     for (const int max : {from, from + 1, length, 32766}) {
                         const sc::CountDifference d{m::start_markers_all, m::end_markers_all};
@@ -736,6 +749,69 @@ TEST(ScanForms, FusedSearchesAgree)
 
 // The length measure at every alignment of the text's first byte, for every
 // length up to several blocks, with the limit below, at and above it.
+// The last member before the end over texts of many steps, where the
+// search judges most steps by the least byte of each lane: markers behind
+// line feeds in the same lane of a step, stretches of line breaks without
+// markers long enough to make it test every step again, and members in the
+// first and last steps, with limits inside the text and beyond it.
+TEST(ScanForms, LastMemberToEndAgreesOverLongTexts)
+{
+    struct Shape {
+        const char *name;
+        int marker_every; // 0 for none after the first
+        int line_every;   // 0 for none
+        int plain_from;   // markers stop here (0: they never stop)
+    };
+    const Shape shapes[] = {
+        {"markers and lines", 200, 70, 0},
+        {"dense markers behind lines", 31, 32, 0},
+        {"one marker, then lines", 0, 33, 0},
+        {"markers, then a long stretch of lines", 97, 40, 1500},
+        {"lines only", -1, 64, 0},
+        {"no low bytes", -1, 0, 0},
+    };
+    alignas(256) static byte buffer[6144];
+    std::mt19937 rng(7);
+    for (const Shape &shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        for (int round = 0; round < 24; ++round) {
+            const int length = 1000 + static_cast<int>(rng() % 4800), offset = static_cast<int>(rng() % 130);
+            byte *s = buffer + offset;
+            const byte markers[] = {1, 31, 3, 28, 7, 29, 5, 2};
+            for (int i = 0; i < length; ++i) {
+                byte b = static_cast<byte>('a' + rng() % 26);
+                if (shape.line_every > 0 && i % shape.line_every == shape.line_every - 1)
+                    b = rng() % 2 ? byte{'\n'} : byte{'\r'};
+                const bool marking = shape.marker_every > 0 && (shape.plain_from == 0 || i < shape.plain_from);
+                if ((marking && rng() % static_cast<unsigned>(shape.marker_every) == 0) ||
+                    (shape.marker_every == 0 && i == 5))
+                    b = markers[rng() % 8];
+                s[i] = b;
+            }
+            // A marker hidden behind a line feed 32 bytes before it, near the end.
+            if (shape.line_every > 0 && round % 3 == 0 && length > 200) {
+                s[length - 60] = 31;
+                s[length - 92] = '\n';
+            }
+            s[length] = 0;
+            for (const Implementation *f : forms())
+                for (const int max : {length, length + 1, 32766, length / 2, static_cast<int>(rng() % length) + 1}) {
+                    int got = -1, want = -2;
+                    for (const sc::Keyed set : kKeyedSets) {
+                        ASSERT_EQ(f->find_last_to_end_keyed(s, max, set, got), bytewise.find_last_to_end_keyed(s, max, set, want))
+                            << f->name << " length " << length << " offset " << offset << " max " << max;
+                        ASSERT_EQ(got, want);
+                    }
+                    for (const sc::Table set : kTableSets) {
+                        ASSERT_EQ(f->find_last_to_end_table(s, max, set, got), bytewise.find_last_to_end_table(s, max, set, want))
+                            << f->name << " length " << length << " offset " << offset << " max " << max;
+                        ASSERT_EQ(got, want);
+                    }
+                }
+        }
+    }
+}
+
 TEST(ScanForms, MeasuresAgree)
 {
     alignas(256) static byte buffer[1024];

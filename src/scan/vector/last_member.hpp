@@ -44,8 +44,8 @@ byte highest_member(Set set)
 }
 
 // The index of the last member in [0, n), or -1, with n = min(the index of
-// the terminator, max) in `length`. s[0] must be a byte of the text and max
-// at least 1.
+// the terminator, max) in `length`. s[0] must be a byte of the text or its
+// terminator; a max below 1 reads nothing.
 template <Ops V, class Set>
 int find_last_to_end(const byte *s, int max, Set set, int &length)
 {
@@ -56,6 +56,10 @@ int find_last_to_end(const byte *s, int max, Set set, int &length)
     // pass before they are tested again.
     constexpr int kUntested = 8;
     using reg = typename V::reg;
+    if (max <= 0) {
+        length = 0;
+        return -1;
+    }
 
     const auto match = zero_matcher<V>(set); // a member or the terminator
     const reg top = V::set1(highest_member(set));
@@ -141,9 +145,10 @@ int find_last_to_end(const byte *s, int max, Set set, int &length)
         // The first step, lanes before the text's first byte passed over.
         const Step t = test(at);
         const int lo = first_lane(at);
-        const int end_lane = at + kStep - start >= room ? lo + max : kLanes;
+        const bool reaches_max = at + kStep - start >= room;
+        const int end_lane = reaches_max ? lo + max : kLanes;
         const int z = first_zero_lane(t, lo);
-        if (z < kLanes || end_lane < kLanes)
+        if (z < kLanes || reaches_max)
             return finish(at, t, z < end_lane ? z : end_lane);
         if (highest(t, lo, kLanes) >= 0) {
             noted = at;
