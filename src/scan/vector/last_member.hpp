@@ -43,6 +43,75 @@ byte highest_member(Set set)
     return static_cast<byte>(r.lo[r.count - 1] + r.span[r.count - 1]);
 }
 
+// The least byte of each lane over the four registers of a step.
+template <Ops V>
+typename V::reg least_of_step(const byte *p)
+{
+    constexpr int W = V::kWidth;
+    return V::min_u8(V::min_u8(V::load_aligned(p), V::load_aligned(p + W)),
+                     V::min_u8(V::load_aligned(p + 2 * W), V::load_aligned(p + 3 * W)));
+}
+
+// The steps after `at`, each with a low byte tested byte by byte: the
+// first that holds a member, or that holds the terminator or reaches the
+// limit (`ends` then set). A loop of its own, apart from the rare work
+// around it, so that its state stays in registers.
+template <Ops V, class M>
+std::uintptr_t next_holding_step(std::uintptr_t at, std::uintptr_t limit, const M &match, typename V::reg top, bool &ends)
+{
+    constexpr int W = V::kWidth;
+    for (;;) {
+        at += 4 * W;
+        const byte *p = reinterpret_cast<const byte *>(at);
+        const typename V::reg least = least_of_step<V>(p);
+        // No byte as low as a member (the terminator among them) in most
+        // steps of most texts.
+        const bool reaches_limit = at + 4 * W >= limit;
+        if (!V::any(V::eq(V::min_u8(least, top), least)) && !reaches_limit)
+            continue;
+        ends = reaches_limit || V::any(V::eq(least, V::zero()));
+        if (ends || V::any(V::bit_or(V::bit_or(match.match(V::load_aligned(p)), match.match(V::load_aligned(p + W))),
+                                     V::bit_or(match.match(V::load_aligned(p + 2 * W)),
+                                               match.match(V::load_aligned(p + 3 * W))))))
+            return at;
+    }
+}
+
+// The steps after `at`, judged a chunk of four steps at a time by the least
+// byte of each lane over the chunk: a lane whose least byte is a member
+// shows that the chunk holds one (`holding` is then set to the end of the
+// last such chunk). Returns the step that holds the terminator or reaches
+// the limit (`ends` set), or the last step of the `lapse`-th chunk in a row
+// that shows no member.
+template <Ops V, class M>
+std::uintptr_t next_lapse(std::uintptr_t at, std::uintptr_t limit, const M &match, int lapse, bool &ends,
+                          std::uintptr_t &holding)
+{
+    constexpr std::uintptr_t kStep = 4 * V::kWidth, kChunk = 4 * kStep;
+    typename V::reg chunk_least = V::ones();
+    int passed = 0;
+    for (;;) {
+        at += kStep;
+        const typename V::reg least = least_of_step<V>(reinterpret_cast<const byte *>(at));
+        if (at + kStep >= limit || V::any(V::eq(least, V::zero()))) {
+            ends = true;
+            return at;
+        }
+        chunk_least = V::min_u8(chunk_least, least);
+        const std::uintptr_t next = at + kStep;
+        if (next % kChunk != 0)
+            continue;
+        const bool holds = V::bits(match.match(chunk_least)) != 0;
+        chunk_least = V::ones();
+        holding = holds ? next : holding;
+        passed = holds ? 0 : passed + 1;
+        if (passed == lapse) {
+            ends = false;
+            return at;
+        }
+    }
+}
+
 // The index of the last member in [0, n), or -1, with n = min(the index of
 // the terminator, max) in `length`. s[0] must be a byte of the text or its
 // terminator; a max below 1 reads nothing.
@@ -52,9 +121,11 @@ int find_last_to_end(const byte *s, int max, Set set, int &length)
     constexpr int W = V::kWidth;
     constexpr int kLanes = 4 * W;
     constexpr std::uintptr_t kStep = kLanes;
-    // Steps with low bytes but no member among the least bytes that are let
+    // Steps are judged four at a time, a chunk aligned to four steps in
+    // memory; chunks with no member among their least bytes that are let
     // pass before they are tested again.
-    constexpr int kUntested = 8;
+    constexpr std::uintptr_t kChunk = 4 * kStep;
+    constexpr int kUntested = 4;
     using reg = typename V::reg;
     if (max <= 0) {
         length = 0;
@@ -108,20 +179,21 @@ int find_last_to_end(const byte *s, int max, Set set, int &length)
     auto first_lane = [&](std::uintptr_t a) { return a < start ? static_cast<int>(start - a) : 0; };
     auto index = [&](std::uintptr_t a, int lane) { return static_cast<int>(a + static_cast<std::uintptr_t>(lane) - start); };
 
-    std::uintptr_t noted = 0;       // the last step known to hold a member
-    bool have_noted = false;
-    std::uintptr_t untested = 0;    // steps from here on may hold members not seen yet
-    bool quick = false;             // whether steps are judged by their least bytes alone
-    int passed = 0;                 // low steps let pass since the last member seen
+    const std::uintptr_t first = start - start % kStep; // the first step
+    // The steps [noted_from, noted_to) hold the last member seen: one step,
+    // or the steps of a chunk.
+    std::uintptr_t noted_from = 0, noted_to = 0;
+    std::uintptr_t untested = 0; // steps from here on may hold members not seen yet
+    bool quick = false;          // whether chunks are judged by their least bytes alone
 
-    // The last of the steps in [from, to) that holds a member, tested
-    // byte by byte from the top.
+    // Notes the last of the steps in [from, to) that holds a member, tested
+    // byte by byte from the top; whether there is one.
     auto last_holding = [&](std::uintptr_t from, std::uintptr_t to) {
-        for (std::uintptr_t a = to; a > from;) {
+        for (std::uintptr_t a = to; a > from && a > first;) {
             a -= kStep;
             if (highest(test(a), first_lane(a), kLanes) >= 0) {
-                noted = a;
-                have_noted = true;
+                noted_from = a;
+                noted_to = a + kStep;
                 return true;
             }
         }
@@ -133,14 +205,21 @@ int find_last_to_end(const byte *s, int max, Set set, int &length)
         const int h = highest(t, first_lane(a), end);
         if (h >= 0)
             return index(a, h);
-        if (quick)
-            last_holding(untested, a);
-        if (!have_noted)
-            return -1;
-        return index(noted, highest(test(noted), first_lane(noted), kLanes));
+        if ((quick && last_holding(untested, a)) || (noted_to != 0 && last_holding(noted_from, noted_to)))
+            return index(noted_from, highest(test(noted_from), first_lane(noted_from), kLanes));
+        return -1;
     };
 
-    std::uintptr_t at = start - start % kStep;
+    // The answer, once the step at `a` holds the terminator or reaches max.
+    auto end_in = [&](std::uintptr_t a) {
+        const bool reaches_max = a + kStep - start >= room;
+        const Step t = test(a);
+        const int z = first_zero_lane(t, 0);
+        const int end_lane = reaches_max ? static_cast<int>(start + room - a) : kLanes;
+        return finish(a, t, z < end_lane ? z : end_lane);
+    };
+
+    std::uintptr_t at = first;
     {
         // The first step, lanes before the text's first byte passed over.
         const Step t = test(at);
@@ -151,47 +230,35 @@ int find_last_to_end(const byte *s, int max, Set set, int &length)
         if (z < kLanes || reaches_max)
             return finish(at, t, z < end_lane ? z : end_lane);
         if (highest(t, lo, kLanes) >= 0) {
-            noted = at;
-            have_noted = true;
+            noted_from = at;
+            noted_to = untested = at + kStep;
             quick = true;
-            untested = at + kStep;
         }
     }
-    for (at += kStep;; at += kStep) {
-        const byte *p = at_(at);
-        const reg a = V::load_aligned(p), b = V::load_aligned(p + W), c = V::load_aligned(p + 2 * W),
-                  d = V::load_aligned(p + 3 * W);
-        const reg least = V::min_u8(V::min_u8(a, b), V::min_u8(c, d));
-        const bool reaches_max = at + kStep - start >= room;
-        if (V::any(V::eq(least, V::zero())) || reaches_max) {
-            const Step t = test(at);
-            const int z = first_zero_lane(t, 0);
-            const int end_lane = reaches_max ? static_cast<int>(start + room - at) : kLanes;
-            return finish(at, t, z < end_lane ? z : end_lane);
-        }
-        if (!V::any(V::eq(V::min_u8(least, top), least)))
-            continue; // no byte as low as a member
+    const std::uintptr_t limit = start + room; // where byte max would be
+    for (;;) {
+        bool ends = false;
         if (!quick) {
-            if (highest(test(at), 0, kLanes) >= 0) {
-                noted = at;
-                have_noted = true;
-                quick = true;
-                untested = at + kStep;
-                passed = 0;
-            }
+            at = next_holding_step<V>(at, limit, match, top, ends);
+            if (ends)
+                return end_in(at);
+            noted_from = at;
+            noted_to = untested = at + kStep;
+            quick = true;
             continue;
         }
-        if (V::any(match.match(least))) {
-            noted = at;
-            have_noted = true;
-            untested = at + kStep;
-            passed = 0;
-        } else if (++passed == kUntested) {
-            // Several low steps in a row with no member seen: test them,
-            // and the steps after them byte by byte until a member is met.
-            last_holding(untested, at + kStep);
-            quick = false;
+        std::uintptr_t holding = 0;
+        at = next_lapse<V>(at, limit, match, kUntested, ends, holding);
+        if (holding != 0) {
+            noted_from = holding - kChunk;
+            noted_to = untested = holding;
         }
+        if (ends)
+            return end_in(at);
+        // Several chunks in a row with no member seen: test them, and the
+        // steps after them byte by byte until a member is met.
+        last_holding(untested, at + kStep);
+        quick = false;
     }
 }
 
