@@ -35,6 +35,21 @@ int check_selected_text(const Scan &check, const byte *sel)
     }
 }
 
+// The last member of the set in [0, to), all of it text, or -1. The
+// bytes just before `to` are searched backward first, where the member
+// sought usually is; the rest in one forward pass, which reads a text that
+// holds no member (or none near) faster than a backward scan does.
+int last_before(const byte *s, int to, Table set)
+{
+    constexpr int kNear = 256;
+    const int near = to > kNear ? to - kNear : 0;
+    const int i = find_last(s, near, to, set);
+    if (i >= near || near == 0)
+        return i;
+    int length = 0;
+    return find_last_to_end(s, near, set, length);
+}
+
 // One call's working state, and the phases in their order. S and E are the
 // working values throughout; a refusal returns with them as they are at that
 // moment, and only success makes them 1-based again. Each phase returns 0 to
@@ -102,7 +117,7 @@ private:
     int HaveStart()
     {
         start_scan_to_ = at_end(S) ? S : S + 1;
-        const int i = find_last(strng_, 0, start_scan_to_, Table{&r_.start_scan.acts_on()});
+        const int i = last_before(strng_, start_scan_to_, Table{&r_.start_scan.acts_on()});
         ran_off_ = i < 0;
         if (ran_off_)
             return 0;
@@ -123,7 +138,7 @@ private:
             S = -1;
             return 0;
         }
-        const int j = find_last(strng_, 0, S + 1, Table{&r_.look_back.acts_on()});
+        const int j = last_before(strng_, S + 1, Table{&r_.look_back.acts_on()});
         if (j >= 0 && r_.look_back[strng_[j]].step == Step::Refuse)
             return refusal(r_.look_back[strng_[j]], strng_[j]);
         return 0;
