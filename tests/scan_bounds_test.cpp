@@ -197,6 +197,9 @@ TEST(ScanBounds, MeasureTouchesOnlyTheTextsPages)
             for (int from = 0; from <= n; ++from) {
                 ASSERT_EQ(f->find_first_or_end_keyed(ending.data(), from, 32766, sc::keyed(m::markers_all)), n);
                 ASSERT_EQ(f->find_first_or_end_keyed(starting.data(), from, 32766, sc::keyed(m::markers_all)), n);
+                ASSERT_EQ(f->find_first_low_or_end_keyed(ending.data(), from, 32766, sc::keyed(m::markers_all)), n);
+                ASSERT_EQ(f->find_first_low_or_end_keyed(starting.data(), from, 32766, sc::keyed(m::markers_all)), n);
+                ASSERT_EQ(f->find_first_low_or_end_keyed(prefix.data(), from, n, sc::keyed(m::markers_all)), n);
                 ASSERT_EQ(f->find_first_or_end_table(prefix.data(), from, n, sc::table(kWordEnds)), n);
                 ASSERT_EQ(f->find_first_or_end_byte(prefix.data(), from, n, {31}), n);
                 ASSERT_EQ(f->find_first_or_end_high(prefix.data(), from, n, {}), n);

@@ -47,6 +47,7 @@ const Implementation kChosen = {
     .find_last_pair = sc::find_last_pair,
     .find_last_to_end_keyed = [](const byte *s, int max, sc::Keyed k, int &n) { return sc::find_last_to_end(s, max, k, n); },
     .find_last_to_end_table = [](const byte *s, int max, sc::Table k, int &n) { return sc::find_last_to_end(s, max, k, n); },
+    .find_first_low_or_end_keyed = [](const byte *s, int f, int t, sc::Keyed k) { return sc::find_first_low_or_end(s, f, t, k); },
     .count_byte = [](const byte *s, int f, int t, sc::OneByte b) { return sc::count_byte(s, f, t, b.value); },
     .count_byte_to_end = [](const byte *s, int max, sc::OneByte b, int &length) {
         return sc::count_byte_to_end(s, max, b.value, length);
@@ -700,6 +701,9 @@ TEST(ScanForms, FusedSearchesAgree)
                         for (const sc::Keyed set : kKeyedSets)
                             ASSERT_EQ(f->find_first_or_end_keyed(s, from, max, set), bytewise.find_first_or_end_keyed(s, from, max, set))
                                 << offset << " " << length << " from " << from << " max " << max;
+                        for (const sc::Keyed set : kKeyedSets)
+                            ASSERT_EQ(f->find_first_low_or_end_keyed(s, from, max, set), bytewise.find_first_or_end_keyed(s, from, max, set))
+                                << offset << " " << length << " from " << from << " max " << max;
                         for (const sc::Table set : kTableSets)
                             ASSERT_EQ(f->find_first_or_end_table(s, from, max, set), bytewise.find_first_or_end_table(s, from, max, set))
                                 << offset << " " << length << " from " << from << " max " << max;
@@ -807,6 +811,12 @@ TEST(ScanForms, LastMemberToEndAgreesOverLongTexts)
                             << f->name << " length " << length << " offset " << offset << " max " << max;
                         ASSERT_EQ(got, want);
                     }
+                    // The forward search for low bytes, from a few places.
+                    for (const int from : {0, 1, length / 3})
+                        for (const sc::Keyed set : kKeyedSets)
+                            ASSERT_EQ(f->find_first_low_or_end_keyed(s, from, max, set),
+                                      bytewise.find_first_or_end_keyed(s, from, max, set))
+                                << f->name << " length " << length << " from " << from << " max " << max;
                 }
         }
     }

@@ -47,7 +47,7 @@ extern "C" int16_t TAGWEFT_CALL MarkerFindEnd(const unsigned char *strng, int16_
     // to a stop or the terminator.
     const int e = prefix_length(strng, *end - 1);
     const Keyed *stops = stops_for(*mode);
-    const int i = stops != nullptr ? find_first_or_end(strng, e, kMaxLength, *stops)
+    const int i = stops != nullptr ? find_first_low_or_end(strng, e, kMaxLength, *stops)
                                    : e + prefix_length(strng + e, kMaxLength - e);
     if (i == kMaxLength || strng[i] == kTerminator) {
         *end = static_cast<int16_t>(i + 1);

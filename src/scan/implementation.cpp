@@ -102,6 +102,7 @@ const Implementation scalar_implementation = {
     .find_last_pair = scalar::find_last_pair,
     .find_last_to_end_keyed = scalar::find_last_to_end<Keyed>,
     .find_last_to_end_table = scalar::find_last_to_end<Table>,
+    .find_first_low_or_end_keyed = scalar::find_first_or_end<Keyed>,
     .count_byte = scalar::count_byte,
     .count_byte_to_end = scalar::count_byte_to_end,
     .count_two = scalar::count_two<OneByte>,

@@ -39,6 +39,7 @@ struct Implementation {
     int (*find_last_pair)(const byte *s, int from, int to, int a, byte pa, int b, byte pb);
     int (*find_last_to_end_keyed)(const byte *s, int max, Keyed set, int &length);
     int (*find_last_to_end_table)(const byte *s, int max, Table set, int &length);
+    int (*find_first_low_or_end_keyed)(const byte *s, int from, int max, Keyed set);
     int (*count_byte)(const byte *s, int from, int to, OneByte value);
     int (*count_byte_to_end)(const byte *s, int max, OneByte value, int &length);
     int (*count_two)(const byte *s, int from, int to, OneByte value, OneByte other, int &other_count);

@@ -162,6 +162,13 @@ TAGWEFT_FIND_LAST(find_last_table, Table)
 TAGWEFT_FIND_LAST_TO_END(find_last_to_end_keyed, Keyed)
 TAGWEFT_FIND_LAST_TO_END(find_last_to_end_table, Table)
 #undef TAGWEFT_FIND_LAST_TO_END
+// find_first_or_end for a keyed set of low bytes in text that mostly holds
+// no byte as low as its highest member, whose steps without one it passes
+// at about the speed of the length measure (vector/last_member.hpp).
+inline int find_first_low_or_end(const byte *s, int from, int max, Keyed set)
+{
+    return TAGWEFT_MEASURING_SCAN(find_first_low_or_end_keyed, scalar::find_first_or_end, s, from, max, set);
+}
 
 // The number of bytes in [from, to) equal to `value`.
 inline int count_byte(const byte *s, int from, int to, byte value)

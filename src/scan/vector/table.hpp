@@ -36,6 +36,7 @@ constexpr Implementation implementation_of(const char *name, bool (*supported)()
         .find_last_pair = find_last_pair<V>,
         .find_last_to_end_keyed = find_last_to_end<V, Keyed>,
         .find_last_to_end_table = find_last_to_end<V, Table>,
+        .find_first_low_or_end_keyed = find_first_low_or_end<V, Keyed>,
         .count_byte = count_byte<V>,
         .count_byte_to_end = count_byte_to_end<V>,
         .count_two = count_two<V>,
