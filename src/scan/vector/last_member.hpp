@@ -5,24 +5,23 @@
 //
 // The loads are the length measure's (length.hpp): aligned steps of four
 // registers, the first one the step that holds the text's first byte, each
-// step holding a byte of the text not yet passed. A step costs little more
-// than the length measure's, because the search looks at the least byte of
-// each lane over the step's four registers, and sets of a position check
-// hold low bytes only:
-//   - a step whose least bytes are all above the set's highest member holds
-//     no member and no terminator: nothing more is done;
-//   - where a lane's least byte is itself a member, the step holds one: the
-//     step is noted, and which byte of it is the last is found at the end;
-//   - a member can also hide behind a smaller byte of its lane that is not
-//     one (a 31 behind a line feed 32 bytes away). Each step with a low
-//     byte is then tested byte by byte in the registers until a member is
-//     found; after that, the steps with low bytes but no member among the
-//     least ones are counted, and only when several come in a row, as in
-//     text with line breaks and no markers, are they tested again, and the
-//     byte-wise tests resume. Text with markers and line breaks (the usual
-//     kind) is thus read at about the speed of the length measure.
-// At the end, the last member is looked for in the last step, then in the
-// steps not tested since the last noted one, then in that one.
+// step holding a byte of the text not yet passed. The search looks at the
+// least byte of each lane over a step's four registers, and the sets of the
+// position checks hold low bytes only. It goes in one of two ways:
+//   - until a member is seen, a step whose least bytes are all above the
+//     set's highest member holds none and is passed; a step with a low byte
+//     is tested byte by byte;
+//   - once one is seen, chunks of four aligned steps are judged by the
+//     least byte of each lane over the chunk: where that is a member, the
+//     chunk holds one and is noted. A member can also hide behind a smaller
+//     byte of its lane that is not one (a 31 behind a line feed 32 bytes
+//     away), so the chunks that show none stay untested; after several in
+//     a row (text with line breaks and no markers) they are tested byte by
+//     byte and the first way resumes.
+// Each step then costs the terminator test and one more minimum, and text
+// with markers and line breaks (the usual kind) is read at about the speed
+// of the length measure. At the end, the last member is looked for in the
+// last step, then in the steps left untested, then in the noted ones.
 #pragma once
 
 #include <cstdint>
@@ -55,7 +54,7 @@ typename V::reg least_of_step(const byte *p)
 
 // The steps after `at`, each with a low byte tested byte by byte: the
 // first that holds a member, or that holds the terminator or reaches the
-// limit (`ends` then set). A loop of its own, apart from the rare work
+// limit, the address of byte max (`ends` then set). A loop of its own, apart from the rare work
 // around it, so that its state stays in registers.
 template <Ops V, class M>
 std::uintptr_t next_holding_step(std::uintptr_t at, std::uintptr_t limit, const M &match, typename V::reg top, bool &ends)
@@ -267,9 +266,10 @@ int find_last_to_end(const byte *s, int max, Set set, int &length)
 // search.hpp), for texts that mostly hold no byte as low as its highest
 // member: a step whose least bytes are all above it is passed with the
 // length measure's test and one more. A step with a low byte is tested
-// byte by byte; after several such steps in a row without a member, as in
+// byte by byte; after several such steps without a member, as in
 // text with line breaks, the rest is searched by find_first_or_end, which
-// tests every step byte by byte without the extra test.
+// tests every step byte by byte without the extra test. The result is
+// find_first_or_end's.
 template <Ops V, class Set>
 int find_first_low_or_end(const byte *s, int from, int max, Set set)
 {
