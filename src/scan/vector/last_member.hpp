@@ -57,10 +57,17 @@ typename V::reg least_of_step(const byte *p)
 // limit, the address of byte max (`ends` then set). A loop of its own, apart from the rare work
 // around it, so that its state stays in registers.
 template <Ops V, class M>
-std::uintptr_t next_holding_step(std::uintptr_t at, std::uintptr_t limit, const M &match, typename V::reg top, bool &ends)
+[[gnu::noinline]] std::uintptr_t next_holding_step(std::uintptr_t at, std::uintptr_t limit, const M &match, typename V::reg top, bool &ends)
 {
     constexpr int W = V::kWidth;
-    for (;;) {
+    // Low steps without a member after which the test of the least bytes
+    // is given up: in text with line breaks every step has a low byte.
+    constexpr int kLapse = 8;
+    auto any_match = [&match](const byte *p) {
+        return V::any(V::bit_or(V::bit_or(match.match(V::load_aligned(p)), match.match(V::load_aligned(p + W))),
+                                V::bit_or(match.match(V::load_aligned(p + 2 * W)), match.match(V::load_aligned(p + 3 * W)))));
+    };
+    for (int passed = 0; passed < kLapse;) {
         at += 4 * W;
         const byte *p = reinterpret_cast<const byte *>(at);
         const typename V::reg least = least_of_step<V>(p);
@@ -70,10 +77,19 @@ std::uintptr_t next_holding_step(std::uintptr_t at, std::uintptr_t limit, const 
         if (!V::any(V::eq(V::min_u8(least, top), least)) && !reaches_limit)
             continue;
         ends = reaches_limit || V::any(V::eq(least, V::zero()));
-        if (ends || V::any(V::bit_or(V::bit_or(match.match(V::load_aligned(p)), match.match(V::load_aligned(p + W))),
-                                     V::bit_or(match.match(V::load_aligned(p + 2 * W)),
-                                               match.match(V::load_aligned(p + 3 * W))))))
+        if (ends || any_match(p))
             return at;
+        ++passed;
+    }
+    // Every step tested byte by byte, the terminator with the members.
+    for (;;) {
+        at += 4 * W;
+        const byte *p = reinterpret_cast<const byte *>(at);
+        const bool reaches_limit = at + 4 * W >= limit;
+        if (any_match(p) || reaches_limit) {
+            ends = reaches_limit || V::any(V::eq(least_of_step<V>(p), V::zero()));
+            return at;
+        }
     }
 }
 
@@ -84,7 +100,7 @@ std::uintptr_t next_holding_step(std::uintptr_t at, std::uintptr_t limit, const 
 // the limit (`ends` set), or the last step of the `lapse`-th chunk in a row
 // that shows no member.
 template <Ops V, class M>
-std::uintptr_t next_lapse(std::uintptr_t at, std::uintptr_t limit, const M &match, int lapse, bool &ends,
+[[gnu::noinline]] std::uintptr_t next_lapse(std::uintptr_t at, std::uintptr_t limit, const M &match, int lapse, bool &ends,
                           std::uintptr_t &holding)
 {
     constexpr std::uintptr_t kStep = 4 * V::kWidth, kChunk = 4 * kStep;
