@@ -109,6 +109,11 @@ Outcome run(const Implementation &f, const Input &in, const std::string &text)
         put(f.find_depth_below_or_end(t, from, limit, pair, d));
         put(d);
     }
+    put(f.find_first_low_or_end_keyed(t, from, limit, keyed));
+    put(f.find_last_to_end_keyed(t, limit, keyed, end));
+    put(end);
+    put(f.find_last_to_end_table(t, limit, table, end));
+    put(end);
     ::operator delete(padded, std::align_val_t{128});
     return o;
 }

@@ -167,6 +167,8 @@ TAGWEFT_FIND_LAST_TO_END(find_last_to_end_table, Table)
 // at about the speed of the length measure (vector/last_member.hpp).
 inline int find_first_low_or_end(const byte *s, int from, int max, Keyed set)
 {
+    if (from >= max || s[from] == 0) // an empty text, or nothing left: no set-up
+        return from >= max ? max : from;
     return TAGWEFT_MEASURING_SCAN(find_first_low_or_end_keyed, scalar::find_first_or_end, s, from, max, set);
 }
 
