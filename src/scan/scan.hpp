@@ -165,11 +165,15 @@ TAGWEFT_FIND_LAST_TO_END(find_last_to_end_table, Table)
 // find_first_or_end for a keyed set of low bytes in text that mostly holds
 // no byte as low as its highest member, whose steps without one it passes
 // at about the speed of the length measure (vector/last_member.hpp).
+// Like the other searches it looks at a few bytes one by one first, which
+// also returns for an empty text before any set-up.
 inline int find_first_low_or_end(const byte *s, int from, int max, Keyed set)
 {
-    if (from >= max || s[from] == 0) // an empty text, or nothing left: no set-up
-        return from >= max ? max : from;
-    return TAGWEFT_MEASURING_SCAN(find_first_low_or_end_keyed, scalar::find_first_or_end, s, from, max, set);
+    const int probed = from + kProbe < max ? from + kProbe : max;
+    const int i = scalar::find_first_or_end(s, from, probed, set);
+    if (i < probed || probed == max)
+        return i;
+    return TAGWEFT_MEASURING_SCAN(find_first_low_or_end_keyed, scalar::find_first_or_end, s, probed, max, set);
 }
 
 // The number of bytes in [from, to) equal to `value`.
