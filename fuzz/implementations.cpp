@@ -102,7 +102,8 @@ Outcome run(const Implementation &f, const Input &in, const std::string &text)
     int end = 0;
     put(f.count_byte_to_end(t, limit, value, end));
     put(end);
-    put(f.count_difference_to_end(t, from, limit, kStartsLessEnds, end));
+    int last = 0;
+    put(f.count_difference_to_end(t, from, limit, kStartsLessEnds, end, last));
     put(end);
     for (const sc::BracePair &pair : kBracePairs) {
         int d = in.c & 0x3F;
@@ -114,6 +115,10 @@ Outcome run(const Implementation &f, const Input &in, const std::string &text)
     put(end);
     put(f.find_last_to_end_table(t, limit, table, end));
     put(end);
+    put(last);
+    int nth = in.c >> 8;
+    put(f.find_nth_or_end(t, limit, value, nth));
+    put(nth);
     ::operator delete(padded, std::align_val_t{128});
     return o;
 }

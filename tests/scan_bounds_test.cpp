@@ -238,11 +238,24 @@ TEST(ScanBounds, MeasureTouchesOnlyTheTextsPages)
             ASSERT_EQ(f->count_byte_to_end(prefix.data(), n, {'a'}, length), n);
             ASSERT_EQ(length, n);
             for (int from = 0; from <= n; ++from) {
-                ASSERT_EQ(f->count_difference_to_end(ending.data(), from, 32766, kStartsLessEnds, length), 0);
+                int last = 0;
+                ASSERT_EQ(f->count_difference_to_end(ending.data(), from, 32766, kStartsLessEnds, length, last), 0);
                 ASSERT_EQ(length, n);
-                ASSERT_EQ(f->count_difference_to_end(starting.data(), from, 32766, kStartsLessEnds, length), 0);
-                ASSERT_EQ(f->count_difference_to_end(prefix.data(), from, n, kStartsLessEnds, length), 0);
+                ASSERT_EQ(f->count_difference_to_end(starting.data(), from, 32766, kStartsLessEnds, length, last), 0);
+                ASSERT_EQ(f->count_difference_to_end(prefix.data(), from, n, kStartsLessEnds, length, last), 0);
                 ASSERT_EQ(length, n);
+                ASSERT_EQ(last, from - 1);
+            }
+            for (const int nth : {1, n, n + 1}) {
+                if (nth < 1)
+                    continue;
+                int left = nth;
+                ASSERT_EQ(f->find_nth_or_end(ending.data(), 32766, {'a'}, left), nth <= n ? nth - 1 : n);
+                left = nth;
+                ASSERT_EQ(f->find_nth_or_end(starting.data(), 32766, {'a'}, left), nth <= n ? nth - 1 : n);
+                left = nth;
+                ASSERT_EQ(f->find_nth_or_end(prefix.data(), n, {'a'}, left), nth <= n ? nth - 1 : n);
+                ASSERT_EQ(left, nth <= n ? 0 : nth - n);
             }
             for (int from = 0; from <= n; ++from) {
                 int depth = 0;

@@ -57,6 +57,7 @@ const Implementation kChosen = {
     },
     .find_nth_byte = [](const byte *s, int f, int t, sc::OneByte b, int n) { return sc::find_nth_byte(s, f, t, b.value, n); },
     .count_difference_to_end = sc::count_difference_to_end,
+    .find_nth_or_end = [](const byte *s, int max, sc::OneByte b, int &n) { return sc::find_nth_or_end(s, max, b.value, n); },
     .remove_members = sc::remove_members,
     .replace_members = sc::replace_members,
     .find_last_unmatched_counting = sc::find_last_unmatched_counting,
@@ -357,11 +358,13 @@ TEST(ScanForms, CountDifferencesAgree)
                 std::copy(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(size), cut);
                 cut[size] = 0;
                 const int end = std::min(static_cast<int>(size), max);
-                int got = -1;
-                ASSERT_EQ(f.count_difference_to_end(cut, from, max, d, got),
+                int got = -1, last = -2;
+                ASSERT_EQ(f.count_difference_to_end(cut, from, max, d, got, last),
                           sc::scalar::count_in(cut, from, end, d.plus) - sc::scalar::count_in(cut, from, end, d.minus))
                     << from << ".." << to << " of " << text.size();
                 ASSERT_EQ(got, end);
+                ASSERT_EQ(last, std::max(sc::scalar::find_last(cut, from, end, sc::Table{&d.plus}),
+                                         sc::scalar::find_last(cut, from, end, sc::Table{&d.minus})));
             }
     });
 }
@@ -727,9 +730,9 @@ TEST(ScanForms, FusedSearchesAgree)
                 for (int from = 0; from <= length; from += from < 40 ? 1 : 7)
                     for (const int max : {from, from + 1, length, 32766}) {
                         const sc::CountDifference d{m::start_markers_all, m::end_markers_all};
-                        int got = -1, want = -2;
-                        ASSERT_EQ(f->count_difference_to_end(s, from, max, d, got),
-                                  bytewise.count_difference_to_end(s, from, max, d, want))
+                        int got = -1, want = -2, last = -3, want_last = -4;
+                        ASSERT_EQ(f->count_difference_to_end(s, from, max, d, got, last),
+                                  bytewise.count_difference_to_end(s, from, max, d, want, want_last))
                             << offset << " " << length << " from " << from << " max " << max;
                         ASSERT_EQ(got, want);
                         for (const int depth : {0, 1, 3, 40}) {
@@ -739,6 +742,7 @@ TEST(ScanForms, FusedSearchesAgree)
                                 << offset << " " << length << " from " << from << " max " << max << " depth " << depth;
                             ASSERT_EQ(got, want);
                         }
+                        ASSERT_EQ(last, want_last);
                     }
                 for (const int max : {0, 1, length / 2, length, length + 1, 32766})
                     for (const byte value : kValues) {
@@ -746,7 +750,57 @@ TEST(ScanForms, FusedSearchesAgree)
                         ASSERT_EQ(f->count_byte_to_end(s, max, {value}, got), bytewise.count_byte_to_end(s, max, {value}, want))
                             << offset << " " << length << " max " << max;
                         ASSERT_EQ(got, want);
+                        for (const int nth : {-1, 0, 1, 2, 3, 9, 40, 1000}) {
+                            int n = nth, want_n = nth;
+                            ASSERT_EQ(f->find_nth_or_end(s, max, {value}, n), bytewise.find_nth_or_end(s, max, {value}, want_n))
+                                << offset << " " << length << " max " << max << " nth " << nth;
+                            ASSERT_EQ(n, want_n);
+                        }
                     }
+            }
+    }
+}
+
+// The fused counts over long texts of one byte, where a step of four
+// registers is added up by groups: a lone marker, or the n-th byte sought,
+// at and around the places where groups begin and end, with the terminator
+// or the limit before, at and after it.
+TEST(ScanForms, FusedCountsFindTheirByteInEveryGroup)
+{
+    constexpr int kSize = 20000;
+    std::vector<byte> storage(kSize + 512);
+    byte *const text = storage.data() + (128 - reinterpret_cast<std::uintptr_t>(storage.data()) % 128) % 128 + 5;
+    const sc::CountDifference d{m::start_markers_all, m::end_markers_all};
+    std::vector<int> places = {0, 1, 2, 100, kSize - 1};
+    for (const int group : {64 * 16, 128 * 16, 64 * 31, 128 * 31, 64 * 63, 128 * 63})
+        for (int k = 1; k <= 4; ++k)
+            for (const int d_at : {-130, -65, -33, -1, 0, 1, 31, 64})
+                if (group * k + d_at - 123 >= 0 && group * k + d_at - 123 < kSize)
+                    places.push_back(group * k + d_at - 123);
+    for (const Implementation *f : forms()) {
+        SCOPED_TRACE(f->name);
+        for (const int at : places)
+            for (const int length : {at, at + 1, std::min(at + 200, kSize), kSize}) {
+                std::fill(text, text + kSize, byte{'x'});
+                text[at] = 31;
+                text[length] = 0;
+                for (const int max : {length, length + 1, at, 32766}) {
+                    int end = -1, last = -2, want_end = -3, want_last = -4;
+                    ASSERT_EQ(f->count_difference_to_end(text, 0, max, d, end, last),
+                              bytewise.count_difference_to_end(text, 0, max, d, want_end, want_last))
+                        << "marker at " << at << " length " << length << " max " << max;
+                    ASSERT_EQ(end, want_end);
+                    ASSERT_EQ(last, want_last) << "marker at " << at << " length " << length << " max " << max;
+                }
+                // Every byte is a member: the n-th is at n - 1.
+                std::fill(text, text + kSize, byte{31});
+                text[length] = 0;
+                for (const int n : {at, at + 1, at + 2}) {
+                    int left = n, want_left = n;
+                    ASSERT_EQ(f->find_nth_or_end(text, 32766, {31}, left), bytewise.find_nth_or_end(text, 32766, {31}, want_left))
+                        << "n " << n << " length " << length;
+                    ASSERT_EQ(left, want_left);
+                }
             }
     }
 }

@@ -108,6 +108,7 @@ const Implementation scalar_implementation = {
     .count_two = scalar::count_two<OneByte>,
     .find_nth_byte = scalar::find_nth_byte,
     .count_difference_to_end = scalar::count_difference_to_end,
+    .find_nth_or_end = scalar::find_nth_or_end,
     .remove_members = scalar::remove_members<Keyed>,
     .replace_members = scalar::replace_members<Table>,
     .find_last_unmatched_counting = scalar::find_last_unmatched_counting,

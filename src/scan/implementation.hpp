@@ -44,7 +44,8 @@ struct Implementation {
     int (*count_byte_to_end)(const byte *s, int max, OneByte value, int &length);
     int (*count_two)(const byte *s, int from, int to, OneByte value, OneByte other, int &other_count);
     int (*find_nth_byte)(const byte *s, int from, int to, OneByte value, int n);
-    int (*count_difference_to_end)(const byte *s, int from, int max, const CountDifference &d, int &end);
+    int (*count_difference_to_end)(const byte *s, int from, int max, const CountDifference &d, int &end, int &last);
+    int (*find_nth_or_end)(const byte *s, int max, OneByte value, int &n);
     int (*remove_members)(byte *s, int from, int to, Keyed set);
     void (*replace_members)(byte *s, int from, int to, Table keep, byte value);
     int (*find_last_unmatched_counting)(const byte *s, int from, int to, const CountedUnmatched &u,

@@ -113,14 +113,32 @@ inline std::size_t measure(const byte *s, std::size_t max)
 }
 
 // The members of d.plus in [from, end) less those of d.minus, end being
-// min(the terminator's index, max), given in `end`.
-inline int count_difference_to_end(const byte *s, int from, int max, const CountDifference &d, int &end)
+// min(the terminator's index, max), given in `end`; in `last`, the index of
+// the last member of either set there, or from - 1.
+inline int count_difference_to_end(const byte *s, int from, int max, const CountDifference &d, int &end, int &last)
 {
-    int n = 0, i = from;
-    for (; i < max && s[i] != 0; ++i)
-        n += d.steps[s[i]];
+    int n = 0, i = from, at = from - 1;
+    for (; i < max && s[i] != 0; ++i) {
+        const int step = d.steps[s[i]];
+        n += step;
+        at = step != 0 ? i : at;
+    }
     end = i < from ? from : i;
+    last = at;
     return n;
+}
+
+// The index of the n-th byte (n from 1) equal to `value` before end, end
+// being min(the terminator's index, max), or end where there are fewer; n
+// is left less the bytes passed (0 where found). For n below 1 nothing is
+// found.
+inline int find_nth_or_end(const byte *s, int max, OneByte value, int &n)
+{
+    int i = 0;
+    for (; i < max && s[i] != 0; ++i)
+        if (s[i] == value.value && n > 0 && --n == 0)
+            return i;
+    return i;
 }
 
 // Writes the non-members of [from, to) from `out` on (out <= from) and

@@ -198,6 +198,15 @@ inline int count_two(const byte *s, int from, int to, byte value, byte other, in
                         OneByte{other}, other_count);
 }
 
+// The fused search for the n-th byte equal to `value` (n from 1) before
+// end, end being min(the terminator's index, max): its index, or end where
+// there are fewer, with n left less the bytes passed (0 where found),
+// measuring the text as it counts.
+inline int find_nth_or_end(const byte *s, int max, byte value, int &n)
+{
+    return TAGWEFT_MEASURING_SCAN(find_nth_or_end, scalar::find_nth_or_end, s, max, OneByte{value}, n);
+}
+
 // The index of the n-th byte in [from, to) equal to `value`, counted from 1,
 // or `to` when there are fewer (or n is below 1).
 inline int find_nth_byte(const byte *s, int from, int to, byte value, int n)
@@ -207,12 +216,14 @@ inline int find_nth_byte(const byte *s, int from, int to, byte value, int n)
 
 // The number of members of d.plus in [from, end) less the number of
 // members of d.minus, end being min(the terminator's index, max), given in
-// `end`, measuring the text as it counts. s[from] must be a byte of the text
-// or its terminator. The vector forms need the bytes that step to fit one
-// NibbleKeyed set, and both sets to have ranges (fits_difference).
-inline int count_difference_to_end(const byte *s, int from, int max, const CountDifference &d, int &end)
+// `end`, measuring the text as it counts; in `last`, the index of the last
+// member of either set there, or from - 1. s[from] must be a byte of the
+// text or its terminator. The vector forms need the bytes that step to fit
+// one NibbleKeyed set, and both sets to have ranges (fits_difference).
+inline int count_difference_to_end(const byte *s, int from, int max, const CountDifference &d, int &end, int &last)
 {
-    return TAGWEFT_MEASURING_SCAN(count_difference_to_end, scalar::count_difference_to_end, s, from, max, d, end);
+    return TAGWEFT_MEASURING_SCAN(count_difference_to_end, scalar::count_difference_to_end, s, from, max, d, end,
+                                  last);
 }
 constexpr bool fits_difference(const CountDifference &d)
 {

@@ -90,93 +90,185 @@ int count_two(const byte *s, int from, int to, OneByte value, OneByte other, int
     return count;
 }
 
-// The fused sums: the steps that steps_of gives each byte (each -1, 0 or
-// 1) summed over [from, end), where end is min(the index of the text's
-// terminator, max), given in `end`, in one pass that measures the text as
-// it sums. The loads are aligned, as the length measure's (length.hpp): the
-// register that holds s[from] with the lanes before it left out, registers
-// up to a multiple of four registers, then four a step; each block read
-// holds a byte of the text not yet passed, so no page the text does not
-// occupy is touched. While a step of four registers ends before max and
-// holds no terminator, its four registers' steps are added up and then
-// into one signed byte counter (at most 4 a step, added up every 31 steps:
-// one counter leaves registers free on 32-bit x86, which has 8); the
-// registers of the last step are taken one by one, their lanes from the
-// terminator or max on left out.
+// The fused pass over [from, end), end being min(the index of the text's
+// terminator, max), measuring the text as it goes; it returns end. The
+// loads are aligned, as the length measure's (length.hpp): the register
+// that holds s[from], then registers one by one up to a multiple of four
+// registers, then four a step; each block read holds a byte of the text not
+// yet passed, so no page the text does not occupy is touched.
+//
+// The pass P is given every register read one by one (lanes: the register,
+// the bits of its lanes inside [from, end) and the index of its lane 0),
+// and, four registers a step, each step that ends before max and holds no
+// terminator (step: into one counter register). Those steps come in groups
+// of at most P::kRounds, which P chooses so that no lane of the counter can
+// overflow; after each, P takes the counter (group: with the group's
+// [begin, end)). The steps have one branch each, on the least of their
+// four registers, and a group ends at a terminator, at max or after its
+// rounds. Where lanes or group returns true the pass stops there, and what
+// it returns is P's to say.
 // s[from] must be a byte of the text or its terminator.
-template <Ops V, class Steps>
-int sum_to_end(const byte *s, int from, int max, const Steps &steps_of, int &end)
+template <Ops V, class P>
+int fused_pass(const byte *s, int from, int max, P &p)
 {
     constexpr int W = V::kWidth;
-    constexpr std::intptr_t kStep = 4 * W;
-    end = from;
+    constexpr std::uintptr_t kStep = 4 * W;
     if (from >= max)
-        return 0;
+        return from;
+    const std::uintptr_t origin = reinterpret_cast<std::uintptr_t>(s);
+    const std::uintptr_t start = origin + static_cast<std::uintptr_t>(from);
+    const std::uintptr_t limit = start + static_cast<std::uintptr_t>(max - from);
+    auto at_ptr = [](std::uintptr_t at) { return reinterpret_cast<const byte *>(at); };
+    // The index of an address (negative before s).
+    auto index = [origin](std::uintptr_t at) { return static_cast<int>(static_cast<std::intptr_t>(at - origin)); };
     const typename V::reg zero = V::zero();
-    const std::intptr_t start = static_cast<std::intptr_t>(reinterpret_cast<std::uintptr_t>(s + from));
-    const std::intptr_t room = max - from;
-    auto load = [start](std::intptr_t rel) {
-        return V::load_aligned(reinterpret_cast<const byte *>(static_cast<std::uintptr_t>(start + rel)));
+    int end = max;
+    // One register, at < limit: true where the pass ends in it or right
+    // after it.
+    auto one = [&](std::uintptr_t at) {
+        const typename V::reg v = V::load_aligned(at_ptr(at));
+        std::uint32_t valid = V::kAllLanes;
+        if (at < start)
+            valid &= lanes_from(static_cast<int>(start - at));
+        const bool last = limit - at <= static_cast<std::uintptr_t>(W);
+        if (last)
+            valid &= ~lanes_from(static_cast<int>(limit - at));
+        const std::uint32_t zeros = V::bits(V::eq(v, zero)) & valid;
+        if (zeros != 0)
+            valid &= (zeros & (0u - zeros)) - 1;
+        if (p.lanes(v, valid, index(at)))
+            return true;
+        if (zeros != 0)
+            end = index(at) + lowest_bit(zeros);
+        return zeros != 0 || last;
     };
-    int total = 0;
-    // The register `rel` bytes from s + from (rel from -(W - 1) on): its
-    // steps from lane `lo` on and before the end; true where the end lies in
-    // it (or right after it).
-    auto one = [&](std::intptr_t rel) {
-        const typename V::reg v = load(rel);
-        const int lo = rel < 0 ? static_cast<int>(-rel) : 0;
-        const bool last = rel + W >= room;
-        int hi = last ? static_cast<int>(room - rel) : W;
-        const std::uint32_t ends = V::bits(V::eq(v, zero)) & lanes_from(lo) & ~lanes_from(hi);
-        if (ends != 0)
-            hi = lowest_bit(ends);
-        total += signed_sum<V>(V::bit_and(steps_of(v), lane_window<V>(lo, hi)));
-        if (ends != 0 || last)
-            end = from + static_cast<int>(rel) + hi;
-        return ends != 0 || last;
-    };
-    std::intptr_t rel = -(start % W);
-    if (one(rel))
-        return total;
-    for (rel += W; (start + rel) % kStep != 0; rel += W)
-        if (one(rel))
-            return total;
-    typename V::reg counter = zero;
-    int steps = 0;
-    auto add_up = [&] {
-        total += signed_sum<V>(counter);
-        counter = zero;
-        steps = 0;
-    };
-    for (;; rel += kStep) {
-        if (rel >= room) { // the step before ended at max
-            add_up();
-            end = max;
-            return total;
+    std::uintptr_t at = start - start % W;
+    if (one(at))
+        return end;
+    for (at += W; at % kStep != 0; at += W)
+        if (at >= limit || one(at))
+            return end;
+    for (;;) {
+        if (at >= limit)
+            return end;
+        const std::uintptr_t whole = (limit - at) / kStep;
+        if (whole == 0)
+            break;
+        const int rounds = whole < static_cast<std::uintptr_t>(P::kRounds) ? static_cast<int>(whole) : P::kRounds;
+        const std::uintptr_t group = at;
+        typename V::reg counter = zero;
+        int r = 0;
+        for (; r < rounds; ++r, at += kStep) {
+            const byte *q = at_ptr(at);
+            const typename V::reg a = V::load_aligned(q), b = V::load_aligned(q + W), c = V::load_aligned(q + 2 * W),
+                                  d = V::load_aligned(q + 3 * W);
+            if (V::any(V::eq(V::min_u8(V::min_u8(a, b), V::min_u8(c, d)), zero)))
+                break;
+            p.step(counter, a, b, c, d);
         }
-        if (rel + kStep <= room) {
-            const typename V::reg a = load(rel), b = load(rel + W), c = load(rel + 2 * W), d = load(rel + 3 * W);
-            if (!V::any(V::eq(V::min_u8(V::min_u8(a, b), V::min_u8(c, d)), zero))) {
-                counter = V::add(counter, V::add(V::add(steps_of(a), steps_of(b)), V::add(steps_of(c), steps_of(d))));
-                if (++steps == 31)
-                    add_up();
-                continue;
-            }
-        }
-        add_up();
-        for (;; rel += W)
-            if (one(rel))
-                return total;
+        if (p.group(counter, index(group), index(at)))
+            return end;
+        if (r < rounds)
+            break;
     }
+    for (;; at += W)
+        if (at >= limit || one(at))
+            return end;
 }
 
+// The bytes equal to one value: each match subtracts -1 from its lane, at
+// most 4 a step, so 63 steps leave every lane below 256.
+template <Ops V>
+struct ByteCountPass {
+    static constexpr int kRounds = 63;
+    explicit ByteCountPass(OneByte value) : wanted(V::set1(value.value)) {}
+    typename V::reg match(typename V::reg v) const { return V::eq(v, wanted); }
+    void step(typename V::reg &counter, typename V::reg a, typename V::reg b, typename V::reg c,
+              typename V::reg d) const
+    {
+        counter = V::sub(counter, V::add(V::add(match(a), match(b)), V::add(match(c), match(d))));
+    }
+    bool group(typename V::reg counter, int, int)
+    {
+        total += static_cast<int>(V::sum_bytes(counter));
+        return false;
+    }
+    bool lanes(typename V::reg v, std::uint32_t valid, int)
+    {
+        total += count_bits(V::bits(match(v)) & valid);
+        return false;
+    }
+    typename V::reg wanted;
+    int total = 0;
+};
+
 // The bytes equal to `value` in [0, length), length being min(the index of
-// the text's terminator, max): a match is -1.
+// the text's terminator, max).
 template <Ops V>
 int count_byte_to_end(const byte *s, int max, OneByte value, int &length)
 {
-    const typename V::reg wanted = V::set1(value.value);
-    return -sum_to_end<V>(s, 0, max, [wanted](typename V::reg v) { return V::eq(v, wanted); }, length);
+    ByteCountPass<V> p(value);
+    length = fused_pass<V>(s, 0, max, p);
+    return p.total;
+}
+
+// The k-th set bit of `bits` (k from 1, at most the bits set).
+inline int nth_bit(std::uint32_t bits, int k)
+{
+    while (--k > 0)
+        bits &= bits - 1;
+    return lowest_bit(bits);
+}
+
+// The n-th byte equal to a value: counted as ByteCountPass counts, in
+// groups short enough that the group which holds it is cheap to read again
+// register by register.
+template <Ops V>
+struct NthBytePass : ByteCountPass<V> {
+    static constexpr int kRounds = 16;
+    NthBytePass(const byte *s_, OneByte value, int n_) : ByteCountPass<V>(value), s(s_), n(n_) {}
+    bool group(typename V::reg counter, int begin, int)
+    {
+        const int c = static_cast<int>(V::sum_bytes(counter));
+        if (c < n) {
+            n -= c;
+            return false;
+        }
+        for (int i = begin;; i += V::kWidth)
+            if (lanes(V::load_aligned(s + i), V::kAllLanes, i))
+                return true;
+    }
+    bool lanes(typename V::reg v, std::uint32_t valid, int at)
+    {
+        const std::uint32_t m = V::bits(this->match(v)) & valid;
+        const int c = count_bits(m);
+        if (n > c) {
+            n -= c;
+            return false;
+        }
+        found = at + nth_bit(m, n);
+        n = 0;
+        return true;
+    }
+    const byte *s;
+    int n, found = -1;
+};
+
+// The index of the n-th byte (n from 1) equal to `value` before end, end
+// being min(the index of the text's terminator, max), or end where there
+// are fewer; n is left less the bytes passed (0 where found). For n below
+// 1 nothing is found.
+template <Ops V>
+int find_nth_or_end(const byte *s, int max, OneByte value, int &n)
+{
+    if (n < 1) {
+        ByteCountPass<V> p(value);
+        return fused_pass<V>(s, 0, max, p);
+    }
+    NthBytePass<V> p(s, value, n);
+    const int end = fused_pass<V>(s, 0, max, p);
+    n = p.n;
+    return n == 0 ? p.found : end;
 }
 
 // The index of the n-th byte equal to b (n from 1) in [from, to), or `to`.
@@ -184,11 +276,6 @@ template <Ops V>
 int find_nth_byte(const byte *s, int from, int to, OneByte b, int n)
 {
     constexpr int W = V::kWidth;
-    auto nth_bit = [](std::uint32_t bits, int k) { // the k-th set bit, k from 1
-        while (--k > 0)
-            bits &= bits - 1;
-        return lowest_bit(bits);
-    };
     if (n < 1 || to - from < W)
         return scalar::find_nth(s, from, to, b, n);
     const auto m = matcher<V>(b);
@@ -244,12 +331,75 @@ struct DifferenceSteps<V> {
     typename V::reg keys, steps;
 };
 
-// The members of d.plus less those of d.minus over [from, end), end being
-// min(the index of the text's terminator, max), given in `end`.
+// The members of d.plus less those of d.minus: each step register holds
+// -1, 0 or 1 a lane, at most 4 a step, so 31 steps keep every lane within a
+// signed byte. The pass also keeps the last member of either set: exactly
+// in the registers taken one by one, and in the groups as the last group
+// that had one (the steps' OR), read again backwards at the end.
 template <Ops V>
-int count_difference_to_end(const byte *s, int from, int max, const CountDifference &d, int &end)
+struct DifferencePass {
+    static constexpr int kRounds = 31;
+    DifferencePass(const byte *s_, const CountDifference &d, int from) : s(s_), steps(d), last(from - 1) {}
+    void step(typename V::reg &counter, typename V::reg a, typename V::reg b, typename V::reg c, typename V::reg d)
+    {
+        const typename V::reg sa = steps(a), sb = steps(b), sc = steps(c), sd = steps(d);
+        counter = V::add(counter, V::add(V::add(sa, sb), V::add(sc, sd)));
+        seen = V::bit_or(seen, V::bit_or(V::bit_or(sa, sb), V::bit_or(sc, sd)));
+    }
+    bool group(typename V::reg counter, int, int end)
+    {
+        total += signed_sum<V>(counter);
+        if (any_nonzero<V>(seen)) {
+            group_end = end;
+            in_group = true;
+            seen = V::zero();
+        }
+        return false;
+    }
+    bool lanes(typename V::reg v, std::uint32_t valid, int at)
+    {
+        const typename V::reg sv = steps(v);
+        const std::uint32_t plus = V::bits(V::eq(sv, V::set1(1))) & valid, minus = V::top_bits(sv) & valid;
+        total += count_bits(plus) - count_bits(minus);
+        if ((plus | minus) != 0) {
+            last = at + highest_bit(plus | minus);
+            in_group = false;
+        }
+        return false;
+    }
+    // The last member, where it lies in a group: the group's registers from
+    // its end back (every one a byte of the text, the group having no
+    // terminator).
+    void finish()
+    {
+        if (!in_group)
+            return;
+        for (int i = group_end - V::kWidth;; i -= V::kWidth) {
+            const std::uint32_t m = ~V::bits(V::eq(steps(V::load_aligned(s + i)), V::zero())) & V::kAllLanes;
+            if (m != 0) {
+                last = i + highest_bit(m);
+                return;
+            }
+        }
+    }
+    const byte *s;
+    DifferenceSteps<V> steps;
+    typename V::reg seen = V::zero();
+    int total = 0, last, group_end = 0;
+    bool in_group = false;
+};
+
+// The members of d.plus less those of d.minus over [from, end), end being
+// min(the index of the text's terminator, max), given in `end`; in `last`,
+// the index of the last member of either set there, or from - 1.
+template <Ops V>
+int count_difference_to_end(const byte *s, int from, int max, const CountDifference &d, int &end, int &last)
 {
-    return sum_to_end<V>(s, from, max, DifferenceSteps<V>(d), end);
+    DifferencePass<V> p(s, d, from);
+    end = fused_pass<V>(s, from, max, p);
+    p.finish();
+    last = p.last;
+    return p.total;
 }
 
 } // namespace

@@ -42,6 +42,7 @@ constexpr Implementation implementation_of(const char *name, bool (*supported)()
         .count_two = count_two<V>,
         .find_nth_byte = find_nth_byte<V>,
         .count_difference_to_end = count_difference_to_end<V>,
+        .find_nth_or_end = find_nth_or_end<V>,
         .remove_members = remove_members<V>,
         .replace_members = replace_members<V>,
         .find_last_unmatched_counting = find_last_unmatched_counting<V>,
