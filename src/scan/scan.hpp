@@ -202,9 +202,17 @@ inline int count_two(const byte *s, int from, int to, byte value, byte other, in
 // end, end being min(the terminator's index, max): its index, or end where
 // there are fewer, with n left less the bytes passed (0 where found),
 // measuring the text as it counts.
+// The first kProbe bytes are looked at one by one: where the byte sought or
+// the end is among them, no vector call is made.
 inline int find_nth_or_end(const byte *s, int max, byte value, int &n)
 {
-    return TAGWEFT_MEASURING_SCAN(find_nth_or_end, scalar::find_nth_or_end, s, max, OneByte{value}, n);
+    const int probe = max < kProbe ? max : kProbe;
+    const bool wanted = n >= 1;
+    const int i = scalar::find_nth_or_end(s, probe, OneByte{value}, n);
+    if ((wanted && n == 0) || i < probe || probe == max)
+        return i;
+    return probe + TAGWEFT_MEASURING_SCAN(find_nth_or_end, scalar::find_nth_or_end, s + probe, max - probe,
+                                          OneByte{value}, n);
 }
 
 // The index of the n-th byte in [from, to) equal to `value`, counted from 1,

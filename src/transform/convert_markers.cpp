@@ -22,10 +22,14 @@ std::size_t find_nth_whole(const byte *s, byte value, int which)
 }
 
 // The index in the whole text of the first byte equal to `value` at or after
-// `from` (a byte of the text or its terminator), or of the terminator.
+// `from` (a byte of the text or its terminator), or of the terminator. The
+// end byte is often near: the first kProbe bytes are looked at one by one.
 std::size_t find_first_whole(const byte *s, std::size_t from, byte value)
 {
-    for (std::size_t base = from;; base += kMaxLength) {
+    const int near = scalar::find_first_or_end(s + from, 0, kProbe, OneByte{value});
+    if (near < kProbe)
+        return from + static_cast<std::size_t>(near);
+    for (std::size_t base = from + kProbe;; base += kMaxLength) {
         const int at = find_first_or_end(s + base, 0, kMaxLength, OneByte{value});
         if (at < kMaxLength)
             return base + static_cast<std::size_t>(at);
