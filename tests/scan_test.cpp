@@ -781,16 +781,23 @@ TEST(ScanForms, FusedCountsFindTheirByteInEveryGroup)
         SCOPED_TRACE(f->name);
         for (const int at : places)
             for (const int length : {at, at + 1, std::min(at + 200, kSize), kSize}) {
-                std::fill(text, text + kSize, byte{'x'});
-                text[at] = 31;
-                text[length] = 0;
-                for (const int max : {length, length + 1, at, 32766}) {
-                    int end = -1, last = -2, want_end = -3, want_last = -4;
-                    ASSERT_EQ(f->count_difference_to_end(text, 0, max, d, end, last),
-                              bytewise.count_difference_to_end(text, 0, max, d, want_end, want_last))
-                        << "marker at " << at << " length " << length << " max " << max;
-                    ASSERT_EQ(end, want_end);
-                    ASSERT_EQ(last, want_last) << "marker at " << at << " length " << length << " max " << max;
+                // A lone end marker, a lone start marker, and a start marker
+                // with an end marker a register after it, which cancel in a
+                // step's sum.
+                for (const int pair : {0, 1, 2}) {
+                    std::fill(text, text + kSize, byte{'x'});
+                    text[at] = pair == 0 ? byte{31} : byte{1};
+                    if (pair == 2 && at + 32 < kSize)
+                        text[at + 32] = 28;
+                    text[length] = 0;
+                    for (const int max : {length, length + 1, at, 32766}) {
+                        int end = -1, last = -2, want_end = -3, want_last = -4;
+                        ASSERT_EQ(f->count_difference_to_end(text, 0, max, d, end, last),
+                                  bytewise.count_difference_to_end(text, 0, max, d, want_end, want_last))
+                            << "marker at " << at << " length " << length << " max " << max;
+                        ASSERT_EQ(end, want_end);
+                        ASSERT_EQ(last, want_last) << "marker at " << at << " length " << length << " max " << max;
+                    }
                 }
                 // Every byte is a member: the n-th is at n - 1.
                 std::fill(text, text + kSize, byte{31});

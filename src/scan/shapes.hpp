@@ -126,6 +126,15 @@ struct CountDifference {
         keys = stepping.by_nibble();
         for (int l = 0; l < 16; ++l)
             key_steps[l] = keys[l] == NibbleKeyed::kNone ? byte{0} : static_cast<byte>(steps[keys[l]]);
+        // Where the bytes 1 to t - 1 are all the bytes of one step (as the
+        // start markers are), low_end is t.
+        int t = 1;
+        while (t < 256 && steps[t] != 0 && steps[t] == steps[1])
+            ++t;
+        bool low = t > 1 && steps[0] == 0;
+        for (int b = t; b < 256; ++b)
+            low = low && steps[b] != steps[1];
+        low_end = low ? t : 0;
     }
 
     constexpr int step_of(byte b) const { return plus.contains(b) - minus.contains(b); }
@@ -134,6 +143,7 @@ struct CountDifference {
     std::array<std::int8_t, 256> steps{}; // step_of(b), byte by byte
     std::array<byte, 16> keys{}, key_steps{};
     bool by_keys = false;
+    int low_end = 0;
 };
 
 // The two bytes of find_depth_below_or_end, and the set of both, which the vector

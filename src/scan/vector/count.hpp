@@ -335,24 +335,44 @@ struct DifferenceSteps<V> {
 // -1, 0 or 1 a lane, at most 4 a step, so 31 steps keep every lane within a
 // signed byte. The pass also keeps the last member of either set: exactly
 // in the registers taken one by one, and in the groups as the last group
-// that had one (the steps' OR), read again backwards at the end.
-template <Ops V>
+// that had one, read again backwards at the end.
+//
+// Which groups have a member: where the bytes 1 to d.low_end - 1 are all
+// the members of one set (kLow), a group has one of those where the least
+// byte of its steps is below d.low_end (the steps hold no 0), which takes
+// one minimum a step, the terminator test's already; a group without them
+// has members of the other set only, all of one sign, which its counter
+// cannot cancel. Otherwise the steps are ORed together.
+template <Ops V, bool kLow>
 struct DifferencePass {
     static constexpr int kRounds = 31;
-    DifferencePass(const byte *s_, const CountDifference &d, int from) : s(s_), steps(d), last(from - 1) {}
+    DifferencePass(const byte *s_, const CountDifference &d, int from)
+        : s(s_), steps(d), low_last(V::set1(d.low_end - 1)), seen(kLow ? V::ones() : V::zero()), last(from - 1)
+    {
+    }
     void step(typename V::reg &counter, typename V::reg a, typename V::reg b, typename V::reg c, typename V::reg d)
     {
         const typename V::reg sa = steps(a), sb = steps(b), sc = steps(c), sd = steps(d);
         counter = V::add(counter, V::add(V::add(sa, sb), V::add(sc, sd)));
-        seen = V::bit_or(seen, V::bit_or(V::bit_or(sa, sb), V::bit_or(sc, sd)));
+        if constexpr (kLow)
+            seen = V::min_u8(seen, V::min_u8(V::min_u8(a, b), V::min_u8(c, d)));
+        else
+            seen = V::bit_or(seen, V::bit_or(V::bit_or(sa, sb), V::bit_or(sc, sd)));
     }
     bool group(typename V::reg counter, int, int end)
     {
         total += signed_sum<V>(counter);
-        if (any_nonzero<V>(seen)) {
+        bool members;
+        if constexpr (kLow) {
+            members = V::any(V::eq(V::min_u8(seen, low_last), seen)) || any_nonzero<V>(counter);
+            seen = V::ones();
+        } else {
+            members = any_nonzero<V>(seen);
+            seen = V::zero();
+        }
+        if (members) {
             group_end = end;
             in_group = true;
-            seen = V::zero();
         }
         return false;
     }
@@ -384,7 +404,7 @@ struct DifferencePass {
     }
     const byte *s;
     DifferenceSteps<V> steps;
-    typename V::reg seen = V::zero();
+    typename V::reg low_last, seen;
     int total = 0, last, group_end = 0;
     bool in_group = false;
 };
@@ -395,11 +415,13 @@ struct DifferencePass {
 template <Ops V>
 int count_difference_to_end(const byte *s, int from, int max, const CountDifference &d, int &end, int &last)
 {
-    DifferencePass<V> p(s, d, from);
-    end = fused_pass<V>(s, from, max, p);
-    p.finish();
-    last = p.last;
-    return p.total;
+    auto run = [&](auto &&p) {
+        end = fused_pass<V>(s, from, max, p);
+        p.finish();
+        last = p.last;
+        return p.total;
+    };
+    return d.low_end > 1 ? run(DifferencePass<V, true>(s, d, from)) : run(DifferencePass<V, false>(s, d, from));
 }
 
 } // namespace
