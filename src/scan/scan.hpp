@@ -201,9 +201,9 @@ inline int count_two(const byte *s, int from, int to, byte value, byte other, in
 // The fused search for the n-th byte equal to `value` (n from 1) before
 // end, end being min(the terminator's index, max): its index, or end where
 // there are fewer, with n left less the bytes passed (0 where found),
-// measuring the text as it counts.
-// The first kProbe bytes are looked at one by one: where the byte sought or
-// the end is among them, no vector call is made.
+// measuring the text as it counts. The first kProbe bytes are looked at
+// one by one: where the byte sought or the end is among them, no vector
+// call is made.
 inline int find_nth_or_end(const byte *s, int max, byte value, int &n)
 {
     const int probe = max < kProbe ? max : kProbe;

@@ -127,7 +127,7 @@ struct CountDifference {
         for (int l = 0; l < 16; ++l)
             key_steps[l] = keys[l] == NibbleKeyed::kNone ? byte{0} : static_cast<byte>(steps[keys[l]]);
         // Where the bytes 1 to t - 1 are all the bytes of one step (as the
-        // start markers are), low_end is t.
+        // start markers are), low_end is t; otherwise 0.
         int t = 1;
         while (t < 256 && steps[t] != 0 && steps[t] == steps[1])
             ++t;
