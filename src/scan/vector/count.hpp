@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <utility>
 
 #include "scan/scalar.hpp"
@@ -352,12 +353,19 @@ struct DifferencePass {
     }
     void step(typename V::reg &counter, typename V::reg a, typename V::reg b, typename V::reg c, typename V::reg d)
     {
-        const typename V::reg sa = steps(a), sb = steps(b), sc = steps(c), sd = steps(d);
-        counter = V::add(counter, V::add(V::add(sa, sb), V::add(sc, sd)));
-        if constexpr (kLow)
+        // Each register's steps go into the counter as they are made, which
+        // keeps few registers live (32-bit x86 has 8).
+        if constexpr (kLow) {
             seen = V::min_u8(seen, V::min_u8(V::min_u8(a, b), V::min_u8(c, d)));
-        else
-            seen = V::bit_or(seen, V::bit_or(V::bit_or(sa, sb), V::bit_or(sc, sd)));
+            for (const typename V::reg v : {a, b, c, d})
+                counter = V::add(counter, steps(v));
+        } else {
+            for (const typename V::reg v : {a, b, c, d}) {
+                const typename V::reg sv = steps(v);
+                counter = V::add(counter, sv);
+                seen = V::bit_or(seen, sv);
+            }
+        }
     }
     bool group(typename V::reg counter, int, int end)
     {
