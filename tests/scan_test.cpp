@@ -812,8 +812,6 @@ TEST(ScanForms, FusedCountsFindTheirByteInEveryGroup)
     }
 }
 
-// The length measure at every alignment of the text's first byte, for every
-// length up to several blocks, with the limit below, at and above it.
 // The last member before the end over texts of many steps, where the
 // search judges most steps by the least byte of each lane: markers behind
 // line feeds in the same lane of a step, stretches of line breaks without
@@ -883,6 +881,8 @@ TEST(ScanForms, LastMemberToEndAgreesOverLongTexts)
     }
 }
 
+// The length measure at every alignment of the text's first byte, for every
+// length up to several blocks, with the limit below, at and above it.
 TEST(ScanForms, MeasuresAgree)
 {
     alignas(256) static byte buffer[1024];
