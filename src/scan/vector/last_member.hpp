@@ -21,7 +21,9 @@
 // Each step then costs the terminator test and one more minimum, and text
 // with markers and line breaks (the usual kind) is read at about the speed
 // of the length measure. At the end, the last member is looked for in the
-// last step, then in the steps left untested, then in the noted ones.
+// last step, then in the steps left untested, then in the noted ones. The
+// loops' rare branches are marked, so that each step is laid out in one
+// piece (see length.hpp).
 #pragma once
 
 #include <cstdint>
@@ -74,7 +76,7 @@ template <Ops V, class M>
         // No byte as low as a member (the terminator among them) in most
         // steps of most texts.
         const bool reaches_limit = at + 4 * W >= limit;
-        if (!V::any(V::eq(V::min_u8(least, top), least)) && !reaches_limit)
+        if (!V::any(V::eq(V::min_u8(least, top), least)) && !reaches_limit) [[likely]]
             continue;
         ends = reaches_limit || V::any(V::eq(least, V::zero()));
         if (ends || any_match(p))
@@ -86,7 +88,7 @@ template <Ops V, class M>
         at += 4 * W;
         const byte *p = reinterpret_cast<const byte *>(at);
         const bool reaches_limit = at + 4 * W >= limit;
-        if (any_match(p) || reaches_limit) {
+        if (any_match(p) || reaches_limit) [[unlikely]] {
             ends = reaches_limit || V::any(V::eq(least_of_step<V>(p), V::zero()));
             return at;
         }
@@ -109,19 +111,19 @@ template <Ops V, class M>
     for (;;) {
         at += kStep;
         const typename V::reg least = least_of_step<V>(reinterpret_cast<const byte *>(at));
-        if (at + kStep >= limit || V::any(V::eq(least, V::zero()))) {
+        if (at + kStep >= limit || V::any(V::eq(least, V::zero()))) [[unlikely]] {
             ends = true;
             return at;
         }
         chunk_least = V::min_u8(chunk_least, least);
         const std::uintptr_t next = at + kStep;
-        if (next % kChunk != 0)
+        if (next % kChunk != 0) [[likely]]
             continue;
         const bool holds = V::bits(match.match(chunk_least)) != 0;
         chunk_least = V::ones();
         holding = holds ? next : holding;
         passed = holds ? 0 : passed + 1;
-        if (passed == lapse) {
+        if (passed == lapse) [[unlikely]] {
             ends = false;
             return at;
         }
@@ -309,11 +311,11 @@ int find_first_low_or_end(const byte *s, int from, int max, Set set)
     for (int at = aligned; at < max; at += static_cast<int>(kStep)) {
         const byte *p = s + at;
         const typename V::reg least = least_of_step<V>(p);
-        if (!V::any(V::eq(V::min_u8(least, top), least)))
+        if (!V::any(V::eq(V::min_u8(least, top), least))) [[likely]]
             continue;
         const typename V::reg a = match.match(V::load_aligned(p)), b = match.match(V::load_aligned(p + W)),
                               c = match.match(V::load_aligned(p + 2 * W)), d = match.match(V::load_aligned(p + 3 * W));
-        if (V::any(V::bit_or(V::bit_or(a, b), V::bit_or(c, d)))) {
+        if (V::any(V::bit_or(V::bit_or(a, b), V::bit_or(c, d)))) [[unlikely]] {
             int k = at;
             if (const std::uint32_t bits = V::bits(a))
                 k += lowest_bit(bits);
@@ -325,7 +327,7 @@ int find_first_low_or_end(const byte *s, int from, int max, Set set)
                 k += 3 * W + lowest_bit(V::bits(d));
             return k < max ? k : max;
         }
-        if (++passed == kLapse)
+        if (++passed == kLapse) [[unlikely]]
             return at + static_cast<int>(kStep) < max ? find_first_or_end<V>(s, at + static_cast<int>(kStep), max, set)
                                                       : max;
     }
