@@ -163,7 +163,9 @@ int fused_pass(const byte *s, int from, int max, P &p)
             const byte *q = at_ptr(at);
             const typename V::reg a = V::load_aligned(q), b = V::load_aligned(q + W), c = V::load_aligned(q + 2 * W),
                                   d = V::load_aligned(q + 3 * W);
-            if (V::any(V::eq(V::min_u8(V::min_u8(a, b), V::min_u8(c, d)), zero)))
+            // Marked rare, so that the step is laid out in one piece (see
+            // length.hpp).
+            if (V::any(V::eq(V::min_u8(V::min_u8(a, b), V::min_u8(c, d)), zero))) [[unlikely]]
                 break;
             p.step(counter, a, b, c, d);
         }

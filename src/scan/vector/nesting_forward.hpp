@@ -333,11 +333,11 @@ int find_depth_below_or_end(const byte *s, int from, int max, const BracePair &p
         if (one(rel, load(rel)))
             return found;
     for (;; rel += kStep) {
-        if (rel >= room) { // the step before ended at max
+        if (rel >= room) [[unlikely]] { // the step before ended at max
             depth = d;
             return max;
         }
-        if (rel + kStep > room)
+        if (rel + kStep > room) [[unlikely]]
             break;
         const typename V::reg a = load(rel), b = load(rel + W), c = load(rel + 2 * W), e = load(rel + 3 * W);
         if (!V::any(V::bit_or(V::bit_or(stops.match(a), stops.match(b)), V::bit_or(stops.match(c), stops.match(e)))))
