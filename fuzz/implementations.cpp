@@ -119,6 +119,8 @@ Outcome run(const Implementation &f, const Input &in, const std::string &text)
     int nth = in.c >> 8;
     put(f.find_nth_or_end(t, limit, value, nth));
     put(nth);
+    put(f.find_last_pair_to_end(t, limit, value, {static_cast<byte>(in.d)}, end));
+    put(end);
     ::operator delete(padded, std::align_val_t{128});
     return o;
 }

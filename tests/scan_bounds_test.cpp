@@ -237,6 +237,13 @@ TEST(ScanBounds, MeasureTouchesOnlyTheTextsPages)
             ASSERT_EQ(f->count_byte_to_end(starting.data(), 32766, {'a'}, length), n);
             ASSERT_EQ(f->count_byte_to_end(prefix.data(), n, {'a'}, length), n);
             ASSERT_EQ(length, n);
+            // The fused pair search, its pair at the text's last two bytes.
+            const int pair = n >= 2 ? n - 1 : -1;
+            ASSERT_EQ(f->find_last_pair_to_end(ending.data(), 32766, {'a'}, {'a'}, length), pair);
+            ASSERT_EQ(length, n);
+            ASSERT_EQ(f->find_last_pair_to_end(starting.data(), 32766, {'a'}, {'a'}, length), pair);
+            ASSERT_EQ(f->find_last_pair_to_end(prefix.data(), n, {'a'}, {'a'}, length), pair);
+            ASSERT_EQ(length, n);
             for (int from = 0; from <= n; ++from) {
                 int last = 0;
                 ASSERT_EQ(f->count_difference_to_end(ending.data(), from, 32766, kStartsLessEnds, length, last), 0);

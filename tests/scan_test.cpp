@@ -63,6 +63,9 @@ const Implementation kChosen = {
     .find_last_unmatched_counting = sc::find_last_unmatched_counting,
     .find_first_depth_break = sc::find_first_depth_break,
     .find_depth_below_or_end = sc::find_depth_below_or_end,
+    .find_last_pair_to_end = [](const byte *s, int max, sc::OneByte a, sc::OneByte b, int &length) {
+        return sc::find_last_pair_to_end(s, max, a.value, b.value, length);
+    },
 };
 
 // Every form under test: scan.hpp's, then each implementation this
@@ -878,6 +881,39 @@ TEST(ScanForms, LastMemberToEndAgreesOverLongTexts)
                                 << f->name << " length " << length << " from " << from << " max " << max;
                 }
         }
+    }
+}
+
+// The fused pair search on texts of two letters at every alignment, with
+// limits below, at and beyond their end: pairs that occur, one that does
+// not, and pairs that would be found in the bytes past the terminator (the
+// text's last letter then the filler byte, the terminator then the filler).
+TEST(ScanForms, FusedPairSearchAgrees)
+{
+    alignas(256) static byte buffer[1024];
+    std::mt19937 rng(11);
+    std::string source;
+    for (int i = 0; i < 400; ++i) // stretches of each letter, so that pairs are far apart as well as near
+        source += (rng() % 8 < (i / 50 % 2 == 0 ? 1u : 4u)) ? 'b' : 'a';
+    for (const Implementation *f : forms()) {
+        SCOPED_TRACE(f->name);
+        for (int offset : {0, 1, 15, 16, 31, 63, 100})
+            for (int length : {0, 1, 2, 15, 16, 17, 31, 32, 33, 63, 64, 65, 127, 128, 129, 200, 300, 400}) {
+                std::copy(source.begin(), source.begin() + length, buffer + offset);
+                buffer[offset + length] = 0;
+                std::fill(buffer + offset + length + 1, std::end(buffer), byte{'b'});
+                const byte *s = buffer + offset;
+                const byte last = length > 0 ? s[length - 1] : byte{'a'};
+                const std::pair<byte, byte> pairs[] = {{'a', 'b'}, {'b', 'a'}, {'b', 'b'}, {'a', 'c'}, {last, 0}, {0, 'b'}};
+                for (const int max : {0, 1, 2, length / 2, length - 1, length, length + 1, 32766})
+                    for (const auto &[one, two] : pairs) {
+                        int got = -1, want = -2;
+                        ASSERT_EQ(f->find_last_pair_to_end(s, max, {one}, {two}, got),
+                                  bytewise.find_last_pair_to_end(s, max, {one}, {two}, want))
+                            << offset << " " << length << " max " << max << " pair " << one << two;
+                        ASSERT_EQ(got, want);
+                    }
+            }
     }
 }
 

@@ -114,6 +114,7 @@ const Implementation scalar_implementation = {
     .find_last_unmatched_counting = scalar::find_last_unmatched_counting,
     .find_first_depth_break = scalar::find_first_depth_break,
     .find_depth_below_or_end = scalar::find_depth_below_or_end,
+    .find_last_pair_to_end = scalar::find_last_pair_to_end,
 };
 
 ImplementationList implementations() { return {kAll, static_cast<int>(sizeof kAll / sizeof kAll[0])}; }

@@ -53,6 +53,7 @@ struct Implementation {
     int (*find_first_depth_break)(const byte *s, int from, int to, const DepthPairs &pairs, std::uint32_t barred,
                                   int (&depth)[DepthPairs::kCount]);
     int (*find_depth_below_or_end)(const byte *s, int from, int max, const BracePair &pair, int &depth);
+    int (*find_last_pair_to_end)(const byte *s, int max, OneByte first, OneByte second, int &length);
 };
 
 // Every implementation of this build, best first; the byte-by-byte one is

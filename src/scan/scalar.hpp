@@ -244,6 +244,18 @@ inline int find_last_pair(const byte *s, int from, int to, int a, byte pa, int b
     return from - 1;
 }
 
+// The highest q in [1, length) with s[q - 1] == first and s[q] == second,
+// or -1, length being min(the index of the terminator, max).
+inline int find_last_pair_to_end(const byte *s, int max, OneByte first, OneByte second, int &length)
+{
+    int last = -1, i = 0;
+    for (; i < max && s[i] != 0; ++i)
+        if (i > 0 && s[i] == second.value && s[i - 1] == first.value)
+            last = i;
+    length = i;
+    return last;
+}
+
 // Scanning forward from s[from], the depth rises at each pair.open and
 // falls at each pair.close: the index of the first close met at depth 0,
 // or min(the terminator's index, max), with `depth` (0 or more on entry)

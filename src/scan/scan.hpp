@@ -319,6 +319,15 @@ inline int find_last_pair(const byte *s, int from, int to, int a, byte pa, int b
     return TAGWEFT_SCAN(from, to, find_last_pair, scalar::find_last_pair, s, from, to, a, pa, b, pb);
 }
 
+// The fused pair search: the highest q in [1, length) with s[q - 1] ==
+// first and s[q] == second, or -1, length being min(the terminator's index,
+// max), measuring the text as it searches (vector/last_pair.hpp).
+inline int find_last_pair_to_end(const byte *s, int max, byte first, byte second, int &length)
+{
+    return TAGWEFT_MEASURING_SCAN(find_last_pair_to_end, scalar::find_last_pair_to_end, s, max, OneByte{first},
+                                  OneByte{second}, length);
+}
+
 #undef TAGWEFT_SCAN
 #undef TAGWEFT_MEASURING_SCAN
 #undef TAGWEFT_UNCHECKED_CALL

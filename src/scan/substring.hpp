@@ -208,27 +208,19 @@ inline FilterPlaces filter_places(const byte *pattern, int m)
 
 } // namespace substring_detail
 
-// The largest k with k + m <= n and text[k..k + m) == pattern[0..m), or -1
-// when there is none (n when m is 0). Reads only text[0..n) and
-// pattern[0..m). `slack` is what the comparing of filtered windows may
-// spend beyond its budget before Two-Way takes over (only speed depends on
-// it; the tests vary it to run both paths).
-inline int find_last_substring(const byte *text, int n, const byte *pattern, int m, int slack)
+namespace substring_detail {
+
+// The filtered search of the windows below `below` (at most n - m + 1),
+// those at and above it being known not to match: each window where the
+// filter's pair lines up is compared in full, within the budget, and Two-Way
+// takes the rest once it is spent (2 <= m <= n).
+inline int filtered_last(const byte *text, int n, const byte *pattern, int m, FilterPlaces places, int below,
+                         int slack)
 {
-    using namespace substring_detail;
-    if (m == 0)
-        return n;
-    if (m > n)
-        return -1;
-    if (m == 1)
-        return find_last(text, 0, n, OneByte{pattern[0]});
-
-    const FilterPlaces places = filter_places(pattern, m);
     const int a = places.a, b = places.b;
-
     const int top = n - m + 1; // the windows are 0 .. top - 1
     int work = 0;
-    for (int k = top;;) {
+    for (int k = below;;) {
         k = find_last_pair(text, 0, k, a, pattern[a], b, pattern[b]);
         if (k < 0)
             return -1;
@@ -243,9 +235,51 @@ inline int find_last_substring(const byte *text, int n, const byte *pattern, int
     }
 }
 
+inline int default_slack(int m) { return 2 * m + 64; }
+
+} // namespace substring_detail
+
+// The largest k with k + m <= n and text[k..k + m) == pattern[0..m), or -1
+// when there is none (n when m is 0). Reads only text[0..n) and
+// pattern[0..m). `slack` is what the comparing of filtered windows may
+// spend beyond its budget before Two-Way takes over (only speed depends on
+// it; the tests vary it to run both paths).
+inline int find_last_substring(const byte *text, int n, const byte *pattern, int m, int slack)
+{
+    using namespace substring_detail;
+    if (m == 0)
+        return n;
+    if (m > n)
+        return -1;
+    if (m == 1)
+        return find_last(text, 0, n, OneByte{pattern[0]});
+    return filtered_last(text, n, pattern, m, filter_places(pattern, m), n - m + 1, slack);
+}
+
 inline int find_last_substring(const byte *text, int n, const byte *pattern, int m)
 {
-    return find_last_substring(text, n, pattern, m, 2 * m + 64);
+    return find_last_substring(text, n, pattern, m, substring_detail::default_slack(m));
+}
+
+// The same search in the text's first n = min(its length, max) bytes,
+// measuring the text as it goes, with n in `length`. Where m >= 2, one pass
+// measures the text and finds the last place of the filter's pair, and the
+// search goes on below it: a text without the pair is read once.
+inline int find_last_substring_to_end(const byte *text, int max, const byte *pattern, int m, int &length)
+{
+    using namespace substring_detail;
+    if (m < 2) {
+        length = prefix_length(text, max);
+        return find_last_substring(text, length, pattern, m);
+    }
+    const FilterPlaces places = filter_places(pattern, m); // adjacent: b is a + 1
+    const int pair = find_last_pair_to_end(text, max, pattern[places.a], pattern[places.b], length);
+    const int n = length;
+    // The window whose pair ends at `pair`, and the windows below it.
+    const int below = pair - places.b + 1 < n - m + 1 ? pair - places.b + 1 : n - m + 1;
+    if (m > n || below <= 0)
+        return -1;
+    return filtered_last(text, n, pattern, m, places, below, default_slack(m));
 }
 
 } // namespace

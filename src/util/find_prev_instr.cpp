@@ -9,6 +9,24 @@ using namespace tagweft::scan;
 extern "C" int16_t TAGWEFT_CALL FindPrevInstr(const unsigned char *strng, const unsigned char *strng2,
                                               int16_t start)
 {
+    // A search string may be read only as far as it could match, one byte
+    // past the text's length. Once the text is known to be at least kShort
+    // bytes long, a search string of up to kShort bytes is measured at once
+    // and the text measured as it is searched, in one pass.
+    constexpr int kShort = 256;
+    if (prefix_length(strng, kShort) == kShort) {
+        const int m = static_cast<int>(measure(strng2, kShort + 1));
+        if (m >= 1 && m <= kShort) {
+            // As below: the occurrences that count lie in the text's first
+            // min(limit, start - 2 + m) bytes.
+            const int max = clamp(start - 2 + m, 0, kMaxLength);
+            if (max < m)
+                return 0;
+            int length = 0;
+            return static_cast<int16_t>(find_last_substring_to_end(strng, max, strng2, m, length) + 1);
+        }
+    }
+
     const int limit = text_length(strng);
     // A search string longer than the text never occurs in it, so it is read
     // no further than one byte past the text's length.

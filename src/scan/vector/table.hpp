@@ -7,6 +7,7 @@
 #include "scan/implementation.hpp"
 #include "scan/vector/count.hpp"
 #include "scan/vector/last_member.hpp"
+#include "scan/vector/last_pair.hpp"
 #include "scan/vector/length.hpp"
 #include "scan/vector/nesting_back.hpp"
 #include "scan/vector/nesting_forward.hpp"
@@ -48,6 +49,7 @@ constexpr Implementation implementation_of(const char *name, bool (*supported)()
         .find_last_unmatched_counting = find_last_unmatched_counting<V>,
         .find_first_depth_break = find_first_depth_break<V>,
         .find_depth_below_or_end = find_depth_below_or_end<V>,
+        .find_last_pair_to_end = find_last_pair_to_end<V>,
     };
 }
 
