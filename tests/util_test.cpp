@@ -135,9 +135,9 @@ TEST(Prev, AgreesWithTheForwardSearchOnGeneratedTexts)
 
 // Texts of 200 bytes to several KB over a few letters, other bytes
 // sprinkled densely in some and sparsely in others. The patterns are cut
-// from the text itself: one to four bytes, which occur often; eight to 40
-// and 200, which occur rarely; the same with the last byte changed, which
-// may not occur at all; and the empty one.
+// from the text itself: one to four bytes, which occur often; eight to
+// 1000 (as far as the text is long), which occur rarely; the same with the
+// last byte changed, which may not occur at all; and the empty one.
 TEST(Prev, LongTextsAgreeWithTheForwardSearch)
 {
     const auto texts = tagweft::test::sprinkled_texts("aab", "xyz \310", 40, 200, 6000, 41);
@@ -146,7 +146,9 @@ TEST(Prev, LongTextsAgreeWithTheForwardSearch)
         const std::string &s = texts[k];
         const Text t = Text::raw(s);
         std::vector<std::string> patterns{""};
-        for (std::size_t length : {1, 2, 4, 8, 40, 200}) {
+        for (std::size_t length : {1, 2, 4, 8, 40, 200, 511, 512, 1000}) {
+            if (length > s.size())
+                continue;
             const std::size_t at = rng() % (s.size() - length + 1);
             std::string cut = s.substr(at, length);
             patterns.push_back(cut);

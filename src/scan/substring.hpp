@@ -185,30 +185,35 @@ struct FilterPlaces {
 // two letters in turn with one out of step) the pair that breaks it is one
 // the text may not hold at all. Among pairs that recur alike, the rarer
 // bytes in topic text win. The pairs are counted in 256 buckets, each
-// standing for the pairs that share it, up to 255 (m >= 2).
+// standing for the pairs that share it, in four tables taken in turn, so
+// that a pattern of one pair repeated does not wait on each count before
+// the next (m >= 2).
 inline FilterPlaces filter_places(const byte *pattern, int m)
 {
     if (m == 2)
         return {0, 1};
-    std::array<std::uint8_t, 256> counts{};
+    std::array<std::array<std::uint8_t, 256>, 4> tables{};
     auto bucket = [pattern](int j) { return static_cast<std::size_t>((pattern[j] * 7 + pattern[j + 1]) & 255); };
-    for (int j = 0; j + 1 < m; ++j)
-        if (counts[bucket(j)] < 255)
-            ++counts[bucket(j)];
-    int best = 0;
+    for (int j = 0; j + 1 < m; ++j) {
+        std::uint8_t &c = tables[static_cast<std::size_t>(j) & 3][bucket(j)];
+        c = static_cast<std::uint8_t>(c + (c < 255));
+    }
+    auto counts = [&tables, &bucket](int j) {
+        const std::size_t k = bucket(j);
+        return tables[0][k] + tables[1][k] + tables[2][k] + tables[3][k];
+    };
+    int best = 0, best_count = counts(0);
     for (int j = 1; j + 1 < m; ++j) {
-        const int c = counts[bucket(j)], best_count = counts[bucket(best)];
+        const int c = counts(j);
         if (c < best_count ||
             (c == best_count && kRarity[pattern[j]] + kRarity[pattern[j + 1]] >
-                                    kRarity[pattern[best]] + kRarity[pattern[best + 1]]))
+                                    kRarity[pattern[best]] + kRarity[pattern[best + 1]])) {
             best = j;
+            best_count = c;
+        }
     }
     return {best, best + 1};
 }
-
-} // namespace substring_detail
-
-namespace substring_detail {
 
 // The filtered search of the windows below `below` (at most n - m + 1),
 // those at and above it being known not to match: each window where the

@@ -10,27 +10,30 @@ extern "C" int16_t TAGWEFT_CALL FindPrevInstr(const unsigned char *strng, const 
                                               int16_t start)
 {
     // A search string may be read only as far as it could match, one byte
-    // past the text's length. Once the text is known to be at least kShort
-    // bytes long, a search string of up to kShort bytes is measured at once
-    // and the text measured as it is searched, in one pass.
-    constexpr int kShort = 256;
-    if (prefix_length(strng, kShort) == kShort) {
-        const int m = static_cast<int>(measure(strng2, kShort + 1));
-        if (m >= 1 && m <= kShort) {
-            // As below: the occurrences that count lie in the text's first
-            // min(limit, start - 2 + m) bytes.
-            const int max = clamp(start - 2 + m, 0, kMaxLength);
-            if (max < m)
-                return 0;
-            int length = 0;
-            return static_cast<int16_t>(find_last_substring_to_end(strng, max, strng2, m, length) + 1);
-        }
+    // past the text's length: a short one is measured byte by byte beside
+    // the text's first bytes, and the text is then measured as it is
+    // searched, in one pass.
+    constexpr int kShort = 512;
+    int m = 0;
+    while (m < kShort && strng2[m] != 0) {
+        if (strng[m] == 0)
+            return 0; // longer than the text
+        ++m;
+    }
+    if (m >= 1 && m < kShort) {
+        // As below: the occurrences that count lie in the text's first
+        // min(limit, start - 2 + m) bytes.
+        const int max = clamp(start - 2 + m, 0, kMaxLength);
+        if (max < m)
+            return 0;
+        int length = 0;
+        return static_cast<int16_t>(find_last_substring_to_end(strng, max, strng2, m, length) + 1);
     }
 
     const int limit = text_length(strng);
     // A search string longer than the text never occurs in it, so it is read
     // no further than one byte past the text's length.
-    const std::size_t m = measure(strng2, static_cast<std::size_t>(limit) + 1);
+    m = static_cast<int>(measure(strng2, static_cast<std::size_t>(limit) + 1));
 
     // The occurrences are those at every index k with k + m <= limit, taken
     // in order; the answer is the last one whose position k + 1 lies before
@@ -47,16 +50,15 @@ extern "C" int16_t TAGWEFT_CALL FindPrevInstr(const unsigned char *strng, const 
             return static_cast<int16_t>(start - 1);
         return -1;
     }
-    if (m > static_cast<std::size_t>(limit))
+    if (m > limit)
         return 0;
 
     // An admissible occurrence begins at index start - 2 or lower and ends
     // within the text, so it lies in the first min(limit, start - 2 + m)
     // bytes: the last occurrence there is the answer.
-    const int len = static_cast<int>(m);
-    const int prefix = limit < start - 2 + len ? limit : start - 2 + len;
-    if (prefix < len)
+    const int prefix = limit < start - 2 + m ? limit : start - 2 + m;
+    if (prefix < m)
         return 0;
-    return static_cast<int16_t>(find_last_substring(strng, prefix, strng2, len) + 1);
+    return static_cast<int16_t>(find_last_substring(strng, prefix, strng2, m) + 1);
 }
 TAGWEFT_EXPORT_ALIAS(FindPrevInstr, FINDPREVINSTR)

@@ -7,8 +7,8 @@
 // The loads that test for the terminator are aligned, as the length
 // measure's (length.hpp): the register that holds s[0] with the lanes
 // before it passed over, registers up to a multiple of four registers, then
-// four a step. Each block read holds a byte of the text not yet passed, so
-// no page the text does not occupy is touched. The first byte of each pair
+// four a step, tested with one branch. Each block read holds a byte of the
+// text not yet passed, so no page the text does not occupy is touched. The first byte of each pair
 // is tested in a second load one byte lower, which lies in the register
 // before (from s[0] on), already read.
 #pragma once
@@ -90,9 +90,12 @@ int find_last_pair_to_end(const byte *s, int max, OneByte first, OneByte second,
                               d = V::load_aligned(p + 3 * W);
         const typename V::reg pa = pair_ends(p, a), pb = pair_ends(p + W, b), pc = pair_ends(p + 2 * W, c),
                               pd = pair_ends(p + 3 * W, d);
+        const typename V::reg ends = V::eq(V::min_u8(V::min_u8(a, b), V::min_u8(c, d)), V::zero());
+        const bool last_step = at + kStep - start > room;
+        if (!V::any(V::bit_or(ends, V::bit_or(V::bit_or(pa, pb), V::bit_or(pc, pd)))) && !last_step)
+            continue;
         const int base = static_cast<int>(at - start);
-        if (V::any(V::eq(V::min_u8(V::min_u8(a, b), V::min_u8(c, d)), V::zero())) ||
-            at + kStep - start > room) {
+        if (V::any(ends) || last_step) {
             // The text ends in this step: register by register.
             if (settle(V::bits(V::eq(a, V::zero())), V::bits(pa), base, W) ||
                 settle(V::bits(V::eq(b, V::zero())), V::bits(pb), base + W, W) ||
@@ -101,16 +104,15 @@ int find_last_pair_to_end(const byte *s, int max, OneByte first, OneByte second,
                 return last;
             continue;
         }
-        if (V::any(V::bit_or(V::bit_or(pa, pb), V::bit_or(pc, pd)))) {
-            if (const std::uint32_t bits = V::bits(pd))
-                last = base + 3 * W + highest_bit(bits);
-            else if (const std::uint32_t bits = V::bits(pc))
-                last = base + 2 * W + highest_bit(bits);
-            else if (const std::uint32_t bits = V::bits(pb))
-                last = base + W + highest_bit(bits);
-            else
-                last = base + highest_bit(V::bits(pa));
-        }
+        // Pairs only: the last of them.
+        if (const std::uint32_t bits = V::bits(pd))
+            last = base + 3 * W + highest_bit(bits);
+        else if (const std::uint32_t bits = V::bits(pc))
+            last = base + 2 * W + highest_bit(bits);
+        else if (const std::uint32_t bits = V::bits(pb))
+            last = base + W + highest_bit(bits);
+        else
+            last = base + highest_bit(V::bits(pa));
     }
 }
 
