@@ -117,7 +117,7 @@ TEST(FindLastSubstring, AgreesOnEveryShortString)
 // Longer texts made of copies of the pattern, pieces of it and single
 // letters, so that most windows match for a while before they fail, with
 // patterns of small periods (aaaa, abab, aabaab, ...), some of them broken
-// by one changed letter.
+// by one changed letter, some of them as long as 80 bytes.
 TEST(FindLastSubstring, AgreesOnGeneratedNearMatches)
 {
     const std::string seeds[] = {"a", "ab", "aab", "aba", "abb", "abc", "aabaab", "abaab", "abcab", "aabc"};
@@ -126,7 +126,10 @@ TEST(FindLastSubstring, AgreesOnGeneratedNearMatches)
     for (int round = 0; round < 3000; ++round) {
         const std::string &seed = seeds[below(std::size(seeds))];
         std::string pattern;
-        const int m = 1 + below(24);
+        // Every other round a long pattern, which Two-Way also shifts by its
+        // bad-byte table.
+        const bool long_round = round % 2 == 1;
+        const int m = 1 + below(long_round ? 80 : 24);
         while (static_cast<int>(pattern.size()) < m)
             pattern += seed;
         pattern.resize(static_cast<std::size_t>(m));
@@ -134,7 +137,7 @@ TEST(FindLastSubstring, AgreesOnGeneratedNearMatches)
             pattern[static_cast<std::size_t>(below(m))] = "abc"[below(3)];
 
         std::string text;
-        const int length = below(160);
+        const int length = below(long_round ? 400 : 160);
         while (static_cast<int>(text.size()) < length) {
             switch (below(4)) {
             case 0: text += pattern; break;

@@ -33,6 +33,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "model/markers.hpp"
 #include "scan/scan.hpp"
@@ -105,6 +106,10 @@ MaximalSuffix maximal_suffix(Reversed x, int m, Before before)
     return {best, p};
 }
 
+// From this length on Two-Way also takes the bad-byte shift: the table is
+// then a small part of the set-up.
+inline constexpr int kBadByteFrom = 32;
+
 // Two-Way from the end, for 2 <= m <= n.
 inline int two_way_last(const byte *text, int n, const byte *pattern, int m)
 {
@@ -137,37 +142,77 @@ inline int two_way_last(const byte *text, int n, const byte *pattern, int m)
             d = i;
     const int lowest = m - 1 - d; // the text index of that byte in the last window
 
-    int j = 0, memory = 0;
-    while (j <= n - m) {
-        if (memory == 0 && y[j + d] != x[d]) {
-            // Window j cannot match: on to the first later one that can,
-            // the last byte before text[n - 1 - j - d] equal to x[d].
-            const int r = find_last(text, lowest, n - j - d - 1, OneByte{x[d]});
-            if (r < lowest)
-                return -1;
-            j = n - 1 - d - r;
-        }
-        // The right part, left to right, from the first byte not known.
-        int i = ell > memory ? ell : memory;
-        while (i < m && x[i] == y[j + i])
-            ++i;
-        if (i < m) {
-            j += i - ell + 1;
-            memory = 0;
-            continue;
-        }
-        // The left part, right to left, down to the bytes already known
-        // (which may cover all of it).
-        i = ell;
-        while (i > memory && x[i - 1] == y[j + i - 1])
-            --i;
-        if (i <= memory)
-            return n - m - j;
-        j += shift;
-        if (periodic)
-            memory = m - shift;
+    // For a long pattern, the bad-byte shift: the window moves on until its
+    // last byte, y[j + m - 1], lines up with the same byte of the pattern
+    // (a byte the pattern does not hold moves it by all of m). Right after a
+    // periodic shift the window's first m - period bytes are known to
+    // match; when its last byte then does not, the period breaks there, and
+    // a shift shorter than the period becomes one of m - period.
+    //
+    // Where the pattern and the text are made of the same few bytes, the
+    // shift is mostly 0 or 1 and only costs time: `credit` gains what each
+    // shift moves beyond two windows and loses the rest, and the table is
+    // left alone once it is spent.
+    const bool long_pattern = m >= kBadByteFrom;
+    int credit = m;
+    std::array<std::int16_t, 256> bad;
+    if (long_pattern) {
+        bad.fill(static_cast<std::int16_t>(m));
+        for (int i = 0; i < m; ++i)
+            bad[x[i]] = static_cast<std::int16_t>(m - 1 - i);
     }
-    return -1;
+
+    // The search, with the bad-byte shift while it pays, then without
+    // it: -2 when it stops paying, the windows from j on not yet tried.
+    int j = 0, memory = 0;
+    auto search = [&](auto with_bad_byte) {
+        constexpr bool kBad = decltype(with_bad_byte)::value;
+        while (j <= n - m) {
+            if constexpr (kBad) {
+                const int s = bad[y[j + m - 1]];
+                credit = credit + s - 2 < 4 * m ? credit + s - 2 : 4 * m;
+                if (credit < 0)
+                    return -2;
+                if (s > 0) {
+                    j += memory != 0 && s < cut.period ? m - cut.period : s;
+                    memory = 0;
+                    continue;
+                }
+            }
+            if (memory == 0 && y[j + d] != x[d]) {
+                // Window j cannot match: on to the first later one that can,
+                // the last byte before text[n - 1 - j - d] equal to x[d].
+                const int r = find_last(text, lowest, n - j - d - 1, OneByte{x[d]});
+                if (r < lowest)
+                    return -1;
+                j = n - 1 - d - r;
+            }
+            // The right part, left to right, from the first byte not known.
+            int i = ell > memory ? ell : memory;
+            while (i < m && x[i] == y[j + i])
+                ++i;
+            if (i < m) {
+                j += i - ell + 1;
+                memory = 0;
+                continue;
+            }
+            // The left part, right to left, down to the bytes already known
+            // (which may cover all of it).
+            i = ell;
+            while (i > memory && x[i - 1] == y[j + i - 1])
+                --i;
+            if (i <= memory)
+                return n - m - j;
+            j += shift;
+            if (periodic)
+                memory = m - shift;
+        }
+        return -1;
+    };
+    if (long_pattern)
+        if (const int found = search(std::true_type{}); found != -2)
+            return found;
+    return search(std::false_type{});
 }
 
 // Comparing one window that the filter passes costs as much as this many
