@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,17 @@ struct Input {
     bool caret_at_start; // the validators' caret at 1 (else in the middle)
 };
 
+// `a` and `b` at random: with a pattern cut from it and its last byte one
+// that never occurs, every pair of adjacent bytes but the last is common.
+std::string two_letters(std::size_t size)
+{
+    std::mt19937 rng(3);
+    std::string s(size, 'a');
+    for (char &c : s)
+        c = rng() % 2 == 0 ? 'a' : 'b';
+    return s;
+}
+
 const std::vector<Input> &inputs()
 {
     static const std::vector<Input> all = {
@@ -75,6 +87,7 @@ const std::vector<Input> &inputs()
         {"braces", in::braces_text(kSize), "  ", false},
         {"deep", in::deep_text(kSize), "zq", false},
         {"periodic", in::periodic_text(kSize), in::periodic_pattern(), false},
+        {"ab-random", two_letters(kSize), two_letters(kSize).substr(kSize / 2, 63) + 'c', false},
     };
     return all;
 }
