@@ -80,6 +80,13 @@ int find_last_pair_to_end(const byte *s, int max, OneByte first, OneByte second,
         if (settle(V::bits(V::eq(v, V::zero())), V::bits(pair_ends(at_(at), v)), static_cast<int>(at - start), W))
             return last;
     }
+    // The register at q, settled; the step's registers are loaded again
+    // (from the first level of the cache) rather than kept, which leaves
+    // the loop within eight vector registers.
+    auto settle_at = [&](const byte *q) {
+        const typename V::reg v = V::load_aligned(q);
+        return settle(V::bits(V::eq(v, V::zero())), V::bits(pair_ends(q, v)), static_cast<int>(q - s), W);
+    };
     for (;; at += kStep) {
         if (at - start >= room) {
             length = max;
@@ -88,31 +95,24 @@ int find_last_pair_to_end(const byte *s, int max, OneByte first, OneByte second,
         const byte *p = at_(at);
         const typename V::reg a = V::load_aligned(p), b = V::load_aligned(p + W), c = V::load_aligned(p + 2 * W),
                               d = V::load_aligned(p + 3 * W);
-        const typename V::reg pa = pair_ends(p, a), pb = pair_ends(p + W, b), pc = pair_ends(p + 2 * W, c),
-                              pd = pair_ends(p + 3 * W, d);
         const typename V::reg ends = V::eq(V::min_u8(V::min_u8(a, b), V::min_u8(c, d)), V::zero());
+        const typename V::reg pairs = V::bit_or(V::bit_or(pair_ends(p, a), pair_ends(p + W, b)),
+                                                V::bit_or(pair_ends(p + 2 * W, c), pair_ends(p + 3 * W, d)));
         const bool last_step = at + kStep - start > room;
-        if (!V::any(V::bit_or(ends, V::bit_or(V::bit_or(pa, pb), V::bit_or(pc, pd)))) && !last_step)
+        if (!V::any(V::bit_or(ends, pairs)) && !last_step)
             continue;
-        const int base = static_cast<int>(at - start);
         if (V::any(ends) || last_step) {
             // The text ends in this step: register by register.
-            if (settle(V::bits(V::eq(a, V::zero())), V::bits(pa), base, W) ||
-                settle(V::bits(V::eq(b, V::zero())), V::bits(pb), base + W, W) ||
-                settle(V::bits(V::eq(c, V::zero())), V::bits(pc), base + 2 * W, W) ||
-                settle(V::bits(V::eq(d, V::zero())), V::bits(pd), base + 3 * W, W))
+            if (settle_at(p) || settle_at(p + W) || settle_at(p + 2 * W) || settle_at(p + 3 * W))
                 return last;
             continue;
         }
         // Pairs only: the last of them.
-        if (const std::uint32_t bits = V::bits(pd))
-            last = base + 3 * W + highest_bit(bits);
-        else if (const std::uint32_t bits = V::bits(pc))
-            last = base + 2 * W + highest_bit(bits);
-        else if (const std::uint32_t bits = V::bits(pb))
-            last = base + W + highest_bit(bits);
-        else
-            last = base + highest_bit(V::bits(pa));
+        for (const byte *q = p + 3 * W;; q -= W)
+            if (const std::uint32_t bits = V::bits(pair_ends(q, V::load_aligned(q)))) {
+                last = static_cast<int>(q - s) + highest_bit(bits);
+                break;
+            }
     }
 }
 
