@@ -80,12 +80,29 @@ int find_last_pair_to_end(const byte *s, int max, OneByte first, OneByte second,
         if (settle(V::bits(V::eq(v, V::zero())), V::bits(pair_ends(at_(at), v)), static_cast<int>(at - start), W))
             return last;
     }
-    // The register at q, settled; the step's registers are loaded again
-    // (from the first level of the cache) rather than kept, which leaves
-    // the loop within eight vector registers.
-    auto settle_at = [&](const byte *q) {
-        const typename V::reg v = V::load_aligned(q);
-        return settle(V::bits(V::eq(v, V::zero())), V::bits(pair_ends(q, v)), static_cast<int>(q - s), W);
+    // A closer look at the step at p, which holds a pair or the terminator
+    // or reaches max: true when the text ends in it. The step's registers
+    // are loaded again (from the first level of the cache).
+    auto closer_look = [&](const byte *p, bool ends) {
+        if (ends) {
+            for (int r = 0; r < 4; ++r) {
+                const byte *q = p + r * W;
+                const typename V::reg v = V::load_aligned(q);
+                if (settle(V::bits(V::eq(v, V::zero())), V::bits(pair_ends(q, v)), static_cast<int>(q - s), W))
+                    return true;
+            }
+            return false;
+        }
+        // Pairs only: the last of them (the step holds one).
+        int r = 3;
+        std::uint32_t bits = 0;
+        for (; r > 0; --r)
+            if ((bits = V::bits(pair_ends(p + r * W, V::load_aligned(p + r * W)))) != 0)
+                break;
+        if (r == 0)
+            bits = V::bits(pair_ends(p, V::load_aligned(p)));
+        last = static_cast<int>(p - s) + r * W + highest_bit(bits);
+        return false;
     };
     for (;; at += kStep) {
         if (at - start >= room) {
@@ -93,26 +110,21 @@ int find_last_pair_to_end(const byte *s, int max, OneByte first, OneByte second,
             return last;
         }
         const byte *p = at_(at);
-        const typename V::reg a = V::load_aligned(p), b = V::load_aligned(p + W), c = V::load_aligned(p + 2 * W),
-                              d = V::load_aligned(p + 3 * W);
-        const typename V::reg ends = V::eq(V::min_u8(V::min_u8(a, b), V::min_u8(c, d)), V::zero());
-        const typename V::reg pairs = V::bit_or(V::bit_or(pair_ends(p, a), pair_ends(p + W, b)),
-                                                V::bit_or(pair_ends(p + 2 * W, c), pair_ends(p + 3 * W, d)));
+        // Each register folded in as it is loaded: the least byte and the
+        // pairs so far.
+        typename V::reg v = V::load_aligned(p);
+        typename V::reg least = v, pairs = pair_ends(p, v);
+        for (int r = 1; r < 4; ++r) {
+            v = V::load_aligned(p + r * W);
+            least = V::min_u8(least, v);
+            pairs = V::bit_or(pairs, pair_ends(p + r * W, v));
+        }
+        const typename V::reg ends = V::eq(least, V::zero());
         const bool last_step = at + kStep - start > room;
         if (!V::any(V::bit_or(ends, pairs)) && !last_step)
             continue;
-        if (V::any(ends) || last_step) {
-            // The text ends in this step: register by register.
-            if (settle_at(p) || settle_at(p + W) || settle_at(p + 2 * W) || settle_at(p + 3 * W))
-                return last;
-            continue;
-        }
-        // Pairs only: the last of them.
-        for (const byte *q = p + 3 * W;; q -= W)
-            if (const std::uint32_t bits = V::bits(pair_ends(q, V::load_aligned(q)))) {
-                last = static_cast<int>(q - s) + highest_bit(bits);
-                break;
-            }
+        if (closer_look(p, V::any(ends) || last_step))
+            return last;
     }
 }
 
