@@ -16,18 +16,22 @@
 // Before Two-Way is needed, a filter runs: the windows where two adjacent
 // bytes of the pattern (the pair that recurs least in the pattern itself,
 // see filter_places) line up with the same bytes in the text are found a
-// register at a time, from the top, and each is compared in full. On most texts that is all the search
-// does, and few windows pass the filter. Comparing is held to a budget of
-// twice the windows the filter has passed over, plus a little: once it is
-// spent (a text and pattern alike over long stretches, such as two letters
-// in turn), the windows below the last one compared go to Two-Way, so the
-// whole search stays linear.
+// register at a time, from the top, and each is compared in full. Where the
+// text is still to be measured (find_last_substring_to_end), one pass
+// measures it and finds the last place of that pair, and the filter starts
+// there: a text without the pair is read once. On most texts that is all
+// the search does, and few windows pass the filter. Comparing is held to a
+// budget of twice the windows the filter has passed over, plus a little:
+// once it is spent (a text and pattern alike over long stretches, such as
+// two letters in turn), the windows below the last one compared go to
+// Two-Way, so the whole search stays linear.
 //
-// Within Two-Way, before each fresh attempt the window is moved on to the
+// Within Two-Way, before each fresh attempt a long pattern takes the
+// bad-byte shift (see two_way_last), and the window is moved on to the
 // next place where the pattern's rarest byte lines up with the same byte in
-// the text, found with the scanning layer's find_last. The jump only
-// skips windows that cannot match, and the bytes it reads lie in the stretch
-// the window moves over, so the bound stays linear.
+// the text, found with the scanning layer's find_last. Both only skip
+// windows that cannot match, and the bytes the jump reads lie in the
+// stretch the window moves over, so the bound stays linear.
 #pragma once
 
 #include <array>
