@@ -163,7 +163,10 @@ struct Tables : Open {
 extern "C" int16_t TAGWEFT_CALL WhereUnBalanced(const unsigned char *strng, int16_t start, int16_t end)
 {
     // 0-based indices [start, end), ending early at the terminator; a
-    // negative start is taken as 0.
+    // negative start is taken as 0. An empty stretch or text examines no
+    // byte: no tables are set up for it.
+    if (start >= end || strng[0] == 0)
+        return -1;
     const int n = prefix_length(strng, end);
     Tables t;
 

@@ -18,6 +18,12 @@ static_assert(fits_unmatched(enclosing), "the vector forms classify the enclosin
 extern "C" int16_t TAGWEFT_CALL GetMarkers(const unsigned char *strng, int16_t start, int16_t *TextType,
                                            int16_t *FontPos)
 {
+    // Nothing before the position, or an empty text: nothing to set up.
+    if (start <= 0 || strng[0] == 0) {
+        *TextType = 0;
+        *FontPos = 0;
+        return 0;
+    }
     const int n = prefix_length(strng, start);
 
     // The first start marker left over is reported; the font markers are
