@@ -199,23 +199,36 @@ int find_last_unmatched_counting_keyed(const byte *s, int from, int to, const Co
         add_counted(s, at + 1, above, u, counts);
         return at;
     };
+    // Where the last step worked lane by lane had many members, the next
+    // one most likely needs that work too: it goes there without the test,
+    // which would cost as much again on marker-dense texts.
+    constexpr int kManyMembers = 16;
+    bool dense = false;
     for (; p - s - from >= 4 * W; p -= 4 * W) {
         const byte *b = p - 4 * W;
-        reg r[4];
-        for (int j = 0; j < 4; ++j) {
-            const reg v = V::load(b + j * W);
-            r[j] = V::bit_and(member(v), V::lookup_ascii(codes, v));
+        bool by_lanes = dense;
+        std::uint32_t high = 0, next = 0, counted = 0;
+        if (!dense) {
+            reg r[4];
+            for (int j = 0; j < 4; ++j) {
+                const reg v = V::load(b + j * W);
+                r[j] = V::bit_and(member(v), V::lookup_ascii(codes, v));
+            }
+            const reg q = V::quad_sums(r[0], r[1], r[2], r[3]), q2 = V::add(q, q), q4 = V::add(q2, q2);
+            high = V::top_bits(q);
+            next = V::top_bits(q2);
+            counted = V::top_bits(V::add(q4, q4));
+            const std::uint32_t opens = high & ~counted, closes = next & ~counted;
+            by_lanes = (high & next) != 0 || count_bits(opens) > 1 ||
+                       (closes | static_cast<std::uint64_t>(owed)) < opens;
         }
-        const reg q = V::quad_sums(r[0], r[1], r[2], r[3]), q2 = V::add(q, q), q4 = V::add(q2, q2);
-        const std::uint32_t high = V::top_bits(q), next = V::top_bits(q2), counted = V::top_bits(V::add(q4, q4));
-        const std::uint32_t firsts = high & counted;
-        const std::uint32_t opens = high ^ firsts, closes = next & ~counted;
-        const int open_count = count_bits(opens);
-        if ((high & next) != 0 || open_count > 1 || (closes | static_cast<std::uint64_t>(owed)) < opens) [[unlikely]] {
+        if (by_lanes) [[unlikely]] {
             int pending = static_cast<int>(-owed);
+            int member_count = 0;
             reg values = V::zero();
             for (int j = 3; j >= 0; --j) {
                 const reg v = V::load(b + j * W), m = member(v);
+                member_count += count_bits(V::bits(m));
                 values = V::add(values, V::bit_and(m, V::lookup_ascii(counted_by_nibble, v)));
                 // The sums lie in -W..W, so with W or more pending no lane goes below 0.
                 const reg sums = V::suffix_sums(V::bit_and(m, V::lookup_ascii(steps_by_nibble, v)));
@@ -228,8 +241,10 @@ int find_last_unmatched_counting_keyed(const byte *s, int from, int to, const Co
             lane_first = V::add_group_sums(lane_first, V::bit_and(values, V::set1(C::kSecondUnit - 1)));
             lane_both = V::add_group_sums(lane_both, values);
             owed = -pending;
+            dense = member_count >= kManyMembers;
         } else {
-            owed += open_count - count_bits(closes);
+            const std::uint32_t firsts = high & counted;
+            owed += count_bits(high ^ firsts) - count_bits(next & ~counted);
             n0 += count_bits(firsts);
             both += count_bits(counted);
         }
