@@ -121,6 +121,10 @@ Outcome run(const Implementation &f, const Input &in, const std::string &text)
     put(nth);
     put(f.find_last_pair_to_end(t, limit, value, {static_cast<byte>(in.d)}, end));
     put(end);
+    // The fused replacement, on the same padded copy: its length and every
+    // byte of the copy after it, the padding included.
+    put(f.replace_members_to_end(padded + offset, limit, sc::table(kKept), '_'));
+    o.written.append(padded, padded + size);
     ::operator delete(padded, std::align_val_t{128});
     return o;
 }

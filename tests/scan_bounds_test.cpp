@@ -144,6 +144,35 @@ TEST(ScanBounds, RewritesStayWithinTheRange)
     }
 }
 
+// The fused replacement measures the text as it rewrites it: texts whose
+// terminator is the last byte before an inaccessible page, or whose first
+// byte is the first after one, with limits below, at and above the length.
+// Nothing outside the text (the terminator included) may change.
+TEST(ScanBounds, FusedReplacementStaysWithinTheText)
+{
+    for (const Implementation *f : supported()) {
+        SCOPED_TRACE(f->name);
+        for (int n = 0; n <= 2 * kLongest; ++n)
+            for (int variant = 0; variant < 3; ++variant) {
+                const std::string text = text_of(n, variant);
+                for (const int max : {0, 1, n / 2, n, 32766}) {
+                    std::string want = text;
+                    const int length = sc::scalar_implementation.replace_members_to_end(
+                        reinterpret_cast<byte *>(want.data()), max, sc::table(kKept), '_');
+                    auto check = [&](GuardedBuffer g) {
+                        ASSERT_EQ(f->replace_members_to_end(g.data(), max, sc::table(kKept), '_'), length);
+                        ASSERT_EQ(std::string(g.chars(), text.size()), want);
+                        ASSERT_EQ(g.data()[n], 0);
+                        ASSERT_TRUE(g.untouched_outside());
+                    };
+                    SCOPED_TRACE(testing::Message() << "length " << n << " max " << max);
+                    check(GuardedBuffer::against_trailing_guard(text));
+                    check(GuardedBuffer::against_leading_guard(text));
+                }
+            }
+    }
+}
+
 // Replacement stores only the registers that hold a byte it replaces: with a
 // register's width of letters on a read-only page and then as many bytes,
 // one a space, on a writable page, the range is rewritten without a fault.

@@ -60,6 +60,7 @@ const Implementation kChosen = {
     .find_nth_or_end = [](const byte *s, int max, sc::OneByte b, int &n) { return sc::find_nth_or_end(s, max, b.value, n); },
     .remove_members = sc::remove_members,
     .replace_members = sc::replace_members,
+    .replace_members_to_end = sc::replace_members_to_end,
     .find_last_unmatched_counting = sc::find_last_unmatched_counting,
     .find_first_depth_break = sc::find_first_depth_break,
     .find_depth_below_or_end = sc::find_depth_below_or_end,

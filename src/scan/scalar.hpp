@@ -177,6 +177,18 @@ inline void replace_members(byte *s, int from, int to, Set keep, byte value)
             s[i] = value;
 }
 
+// replace_members over the bytes before min(the terminator's index, max):
+// that length.
+template <class Set>
+inline int replace_members_to_end(byte *s, int max, Set keep, byte value)
+{
+    int i = 0;
+    for (; i < max && s[i] != 0; ++i)
+        if (!keep.contains(s[i]) && s[i] != value)
+            s[i] = value;
+    return i;
+}
+
 // Scanning back from to - 1 with `pending` closes carried in, each member of
 // u.closes is one more close pending and each member of u.opens cancels one
 // while any is pending: the index of the first open met with none pending,

@@ -256,6 +256,13 @@ inline void replace_members(byte *s, int from, int to, Table keep, byte value)
 {
     TAGWEFT_SCAN(from, to, replace_members, scalar::replace_members<Table>, s, from, to, keep, value);
 }
+// replace_members over the text up to min(the terminator's index, max),
+// measuring it as it goes: that length. Stores as replace_members does, and
+// nothing at or past the terminator.
+inline int replace_members_to_end(byte *s, int max, Table keep, byte value)
+{
+    return TAGWEFT_MEASURING_SCAN(replace_members_to_end, scalar::replace_members_to_end<Table>, s, max, keep, value);
+}
 constexpr bool fits_replacement(const ByteSet &keep, byte value)
 {
     const ByteRanges &r = keep.ranges();

@@ -20,10 +20,10 @@ extern "C" int16_t TAGWEFT_CALL ReplaceSpaces(unsigned char *strng)
     if (strng == nullptr || strng[0] == 0)
         return 0;
 
-    // The whole text, however long, window by window.
-    const std::size_t n = whole_length(strng);
-    for (std::size_t base = 0; base < n; base += kMaxLength)
-        replace_members(strng + base, 0, window_length(n, base), kept, kReplacement);
-    return 0;
+    // The whole text, however long, window by window, each measured as it
+    // is rewritten: a window shorter than the most holds the terminator.
+    for (unsigned char *window = strng;; window += kMaxLength)
+        if (replace_members_to_end(window, kMaxLength, kept, kReplacement) < kMaxLength)
+            return 0;
 }
 TAGWEFT_EXPORT_ALIAS(ReplaceSpaces, REPLACESPACES)

@@ -217,5 +217,70 @@ void replace_members(byte *s, int from, int to, Table keep, byte value)
     }
 }
 
+// replace_members up to the terminator or `max`, measuring the text as it
+// goes: the length it found. The loads are aligned, from the register that
+// holds s[0], and two registers a step from a multiple of two registers on,
+// so that every load shares a block of four registers with a byte of the
+// text (vector/length.hpp). Only whole registers within the text are
+// stored, each only when it holds a byte to replace; the bytes of the
+// register that holds s[0] and of the one that ends the text go byte by
+// byte, so nothing outside the text is written.
+template <Ops V>
+int replace_members_to_end(byte *s, int max, Table keep, byte value)
+{
+    constexpr int W = V::kWidth;
+    using reg = typename V::reg;
+    if (!can_match<V>(keep))
+        return scalar::replace_members_to_end(s, max, keep, value);
+    const Replaced<V> replaced(keep, value);
+    const reg with = V::set1(value), zero = V::zero();
+    byte *const p = s;
+    const int lead = static_cast<int>(reinterpret_cast<std::uintptr_t>(p) % W);
+    // The bytes up to the end of the register that holds s[0].
+    const int head = W - lead < max ? W - lead : max;
+    const int n = scalar::replace_members_to_end(p, head, keep, value);
+    if (n < W - lead)
+        return n;
+    auto one = [&](int at, reg v) {
+        const reg r = replaced(v);
+        if (V::any(r))
+            V::store(p + at, V::select(r, with, v));
+    };
+    // The rest of the text from `at`, register by register, up to the
+    // register that holds the terminator or passes max.
+    auto rest = [&](int at) {
+        for (; at + W <= max; at += W) {
+            const reg v = V::load_aligned(p + at);
+            if (V::any(V::eq(v, zero)))
+                break;
+            one(at, v);
+        }
+        return at + scalar::replace_members_to_end(p + at, max - at, keep, value);
+    };
+    int i = W - lead;
+    if ((reinterpret_cast<std::uintptr_t>(p + i) / W) % 2 != 0) {
+        if (i + W > max)
+            return rest(i);
+        const reg v = V::load_aligned(p + i);
+        if (V::any(V::eq(v, zero)))
+            return rest(i);
+        one(i, v);
+        i += W;
+    }
+    for (; i + 2 * W <= max; i += 2 * W) {
+        const reg a = V::load_aligned(p + i), b = V::load_aligned(p + i + W);
+        if (V::any(V::eq(V::min_u8(a, b), zero)))
+            break;
+        const reg ra = replaced(a), rb = replaced(b);
+        if (V::any(V::bit_or(ra, rb))) {
+            if (V::any(ra))
+                V::store(p + i, V::select(ra, with, a));
+            if (V::any(rb))
+                V::store(p + i + W, V::select(rb, with, b));
+        }
+    }
+    return rest(i);
+}
+
 } // namespace
 } // namespace tagweft::scan::vector
