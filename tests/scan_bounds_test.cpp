@@ -144,11 +144,24 @@ TEST(ScanBounds, RewritesStayWithinTheRange)
     }
 }
 
-// The fused replacement measures the text as it rewrites it: texts whose
+// The fused rewrites measure the text as they rewrite it: texts whose
 // terminator is the last byte before an inaccessible page, or whose first
 // byte is the first after one, with limits below, at and above the length.
 // Nothing outside the text (the terminator included) may change.
-TEST(ScanBounds, FusedReplacementStaysWithinTheText)
+std::string rewrite_to_end(const Implementation &f, byte *s, int n, int max)
+{
+    const std::string before(reinterpret_cast<const char *>(s), static_cast<std::size_t>(n));
+    int length = -1;
+    const int kept = f.remove_members_to_end(s, max, sc::keyed(m::markers_all), length);
+    std::string out = std::to_string(length) + '|';
+    out.append(reinterpret_cast<const char *>(s), static_cast<std::size_t>(kept));
+    std::copy(before.begin(), before.end(), s);
+    out += '|' + std::to_string(f.replace_members_to_end(s, max, sc::table(kKept), '_')) + '|';
+    out.append(reinterpret_cast<const char *>(s), static_cast<std::size_t>(n));
+    return out;
+}
+
+TEST(ScanBounds, FusedRewritesStayWithinTheText)
 {
     for (const Implementation *f : supported()) {
         SCOPED_TRACE(f->name);
@@ -156,12 +169,11 @@ TEST(ScanBounds, FusedReplacementStaysWithinTheText)
             for (int variant = 0; variant < 3; ++variant) {
                 const std::string text = text_of(n, variant);
                 for (const int max : {0, 1, n / 2, n, 32766}) {
-                    std::string want = text;
-                    const int length = sc::scalar_implementation.replace_members_to_end(
-                        reinterpret_cast<byte *>(want.data()), max, sc::table(kKept), '_');
+                    std::string copy = text;
+                    const std::string want =
+                        rewrite_to_end(sc::scalar_implementation, reinterpret_cast<byte *>(copy.data()), n, max);
                     auto check = [&](GuardedBuffer g) {
-                        ASSERT_EQ(f->replace_members_to_end(g.data(), max, sc::table(kKept), '_'), length);
-                        ASSERT_EQ(std::string(g.chars(), text.size()), want);
+                        ASSERT_EQ(rewrite_to_end(*f, g.data(), n, max), want);
                         ASSERT_EQ(g.data()[n], 0);
                         ASSERT_TRUE(g.untouched_outside());
                     };

@@ -61,6 +61,7 @@ const Implementation kChosen = {
     .remove_members = sc::remove_members,
     .replace_members = sc::replace_members,
     .replace_members_to_end = sc::replace_members_to_end,
+    .remove_members_to_end = sc::remove_members_to_end,
     .find_last_unmatched_counting = sc::find_last_unmatched_counting,
     .find_first_depth_break = sc::find_first_depth_break,
     .find_depth_below_or_end = sc::find_depth_below_or_end,

@@ -174,12 +174,18 @@ extern "C" int16_t TAGWEFT_CALL WhereUnBalanced(const unsigned char *strng, int1
     // links' counted above the starts held below the top of the stack, see
     // base), the scan can take a whole stretch at once up to the first
     // marker that would break that, or that opens a start held below. That
-    // marker goes by the rules on its own. Where a stretch ends soon after it began, the
-    // markers are close together and stretches do not pay: the next
-    // kDenseRun bytes go by the rules byte by byte before a stretch is tried
-    // again. Nor does a stretch pay on what is left of a short text.
+    // marker goes by the rules on its own. Where a stretch ends soon after
+    // it began, the markers are close together and stretches do not pay:
+    // the next bytes go by the rules byte by byte before a stretch is tried
+    // again, a run that doubles while stretches keep ending soon and starts
+    // short again after a long one. So a text where stretches break at
+    // every few markers costs a little more than byte by byte, and one with
+    // a single early break (the marker-dense texts that nest only at their
+    // start) does not pay for a long run. Nor does a stretch pay on what is
+    // left of a short text.
     constexpr int kShortStretch = 64;
-    constexpr int kDenseRun = 256;
+    constexpr int kFirstDenseRun = 32, kLongestDenseRun = 4096;
+    int run_length = kFirstDenseRun;
     int dense_until = 0; // byte by byte up to here
     for (int i = start < 0 ? 0 : start; i < n;) {
         if (n - i < kShortStretch)
@@ -194,8 +200,12 @@ extern "C" int16_t TAGWEFT_CALL WhereUnBalanced(const unsigned char *strng, int1
         int depth[DepthPairs::kCount] = {t.is_open(kFontStart), t.is_open(kIndentStart), t.Last31Pointer - t.base()};
         const int stop = find_first_depth_break(strng, i, n, pairings, t.barred(), depth);
         t.take_stretch(strng, i, stop, depth);
-        if (stop - i < kShortStretch)
-            dense_until = stop + kDenseRun;
+        if (stop - i < kShortStretch) {
+            dense_until = stop + run_length;
+            run_length = run_length < kLongestDenseRun ? 2 * run_length : run_length;
+        } else {
+            run_length = kFirstDenseRun;
+        }
         i = stop;
         if (i >= n)
             break;

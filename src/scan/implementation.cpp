@@ -112,6 +112,7 @@ const Implementation scalar_implementation = {
     .remove_members = scalar::remove_members<Keyed>,
     .replace_members = scalar::replace_members<Table>,
     .replace_members_to_end = scalar::replace_members_to_end<Table>,
+    .remove_members_to_end = scalar::remove_members_to_end<Keyed>,
     .find_last_unmatched_counting = scalar::find_last_unmatched_counting,
     .find_first_depth_break = scalar::find_first_depth_break,
     .find_depth_below_or_end = scalar::find_depth_below_or_end,

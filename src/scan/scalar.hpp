@@ -168,6 +168,27 @@ inline int remove_members(byte *s, int from, int to, Set set)
     return remove_members(s, first, to, set, first);
 }
 
+// remove_members over the bytes before min(the terminator's index, max),
+// that length given in `length`.
+template <class Set>
+inline int remove_members_to_end(byte *s, int max, Set set, int &length)
+{
+    int i = 0;
+    while (i < max && s[i] != 0 && !set.contains(s[i]))
+        ++i;
+    int out = i;
+    for (; i < max && s[i] != 0; ++i) {
+        const byte b = s[i];
+        if (set.contains(b))
+            continue;
+        if (s[out] != b)
+            s[out] = b;
+        ++out;
+    }
+    length = i;
+    return out;
+}
+
 // The bytes that are not members of `keep` and do not hold `value` yet.
 template <class Set>
 inline void replace_members(byte *s, int from, int to, Set keep, byte value)

@@ -247,6 +247,14 @@ inline int remove_members(byte *s, int from, int to, Keyed set)
     return TAGWEFT_SCAN(from, to, remove_members, scalar::remove_members<Keyed>, s, from, to, set);
 }
 
+// remove_members over the text up to min(the terminator's index, max),
+// given in `length`, measuring it as it goes. Nothing at or past the
+// terminator is written, nor anything before the first member.
+inline int remove_members_to_end(byte *s, int max, Keyed set, int &length)
+{
+    return TAGWEFT_MEASURING_SCAN(remove_members_to_end, scalar::remove_members_to_end<Keyed>, s, max, set, length);
+}
+
 // Overwrites with `value` every byte in [from, to) that is not a member of
 // `keep`, which must hold `value` itself and no byte from 128 on
 // (fits_replacement). A byte is written only where it changes, or (in the

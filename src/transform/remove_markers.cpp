@@ -22,14 +22,14 @@ extern "C" int16_t TAGWEFT_CALL RemoveMarkers(unsigned char *strng)
     // stays where it is. The whole text is taken window by window: each
     // window's kept bytes are compacted in place and then moved down to
     // `out`, the end of the bytes kept so far. Until the first marker no byte
-    // moves, so a text without markers is not written at all.
-    const std::size_t n = whole_length(strng);
-    std::size_t out = 0;
-    for (std::size_t base = 0; base < n; base += kMaxLength) {
-        byte *window = strng + base;
-        const auto kept = static_cast<std::size_t>(remove_members(window, 0, window_length(n, base),
-                                                                  markers));
-        if (out != base && kept > 0)
+    // moves, so a text without markers is not written at all. Each window is
+    // measured as it is compacted: one shorter than the most holds the
+    // terminator.
+    std::size_t n = 0, out = 0;
+    for (int length = kMaxLength; length == kMaxLength; n += static_cast<std::size_t>(length)) {
+        byte *window = strng + n;
+        const auto kept = static_cast<std::size_t>(remove_members_to_end(window, kMaxLength, markers, length));
+        if (out != n && kept > 0)
             std::memmove(strng + out, window, kept);
         out += kept;
     }

@@ -69,23 +69,19 @@ void pack_half(typename V::half v, std::uint32_t keep, byte *to)
 // block's bytes come before its stores: no byte is overwritten before it
 // has been read.
 //
-// The loop works on copies of its pointer, indices and matcher: byte stores
+// The moves work on a copy of the text's pointer and matcher: byte stores
 // may alias anything in memory, and the copies keep them in registers.
-template <Ops V>
-int remove_members(byte *s, int from, int to, Keyed set)
-{
-    constexpr int W = V::kWidth;
+template <Ops V, class M>
+struct Compactor {
+    static constexpr int W = V::kWidth;
     using reg = typename V::reg;
-    const int first = find_first<V>(s, from, to, set);
-    if (to - first < W)
-        return scalar::remove_members(s, first, to, set, first);
-    const auto m = matcher<V>(set);
-    byte *const p = s;
-    const int end = to;
-    int i = first, o = first;
+    byte *p;
+    M m;
+
     // The kept bytes of the register v loaded from `at`, whose members are
     // the bits of `members`, moved to `out`.
-    auto take = [p](reg v, std::uint32_t members, int at, int out) {
+    int take(reg v, std::uint32_t members, int at, int out) const
+    {
         const std::uint32_t keep = ~members & V::kAllLanes;
         if (members == 0) {
             V::store(p + out, v);
@@ -110,10 +106,12 @@ int remove_members(byte *s, int from, int to, Keyed set)
             }
         }
         return out;
-    };
-    // A block of registers a and b loaded from `at`, with members
-    // (at + 2 * W + 2 <= end).
-    auto take_block = [m, p, take](reg a, reg b, int at, int out) {
+    }
+
+    // A block of registers a and b loaded from `at`, with members; it reads
+    // the two bytes after it (at + 2 * W + 2 <= the range's end).
+    int take_block(reg a, reg b, int at, int out) const
+    {
         const std::uint32_t in_a = V::bits(m.match(a)), in_b = V::bits(m.match(b));
         const std::uint64_t members = in_a | std::uint64_t{in_b} << W;
         const std::uint64_t rest = members & (members - 1);
@@ -130,22 +128,98 @@ int remove_members(byte *s, int from, int to, Keyed set)
         V::store(p + out, V::select(V::load(one), V::select(V::load(two), a2, a1), a));
         V::store(p + out + W, V::select(V::load(one + W), V::select(V::load(two + W), b2, b1), b));
         return out + 2 * W - 1 - (rest != 0);
-    };
+    }
+};
+template <Ops V, class M>
+Compactor<V, M> compactor(byte *p, M m)
+{
+    return Compactor<V, M>{p, m};
+}
+
+template <Ops V>
+int remove_members(byte *s, int from, int to, Keyed set)
+{
+    constexpr int W = V::kWidth;
+    using reg = typename V::reg;
+    const int first = find_first<V>(s, from, to, set);
+    if (to - first < W)
+        return scalar::remove_members(s, first, to, set, first);
+    const auto c = compactor<V>(s, matcher<V>(set));
+    byte *const p = s;
+    const int end = to;
+    int i = first, o = first;
     for (; i + 2 * W + 2 <= end; i += 2 * W) {
         const reg a = V::load(p + i), b = V::load(p + i + W);
-        if (!V::any(V::bit_or(m.match(a), m.match(b)))) {
+        if (!V::any(V::bit_or(c.m.match(a), c.m.match(b)))) {
             V::store(p + o, a);
             V::store(p + o + W, b);
             o += 2 * W;
         } else {
-            o = take_block(a, b, i, o);
+            o = c.take_block(a, b, i, o);
         }
     }
     for (; i + W <= end; i += W) {
         const reg v = V::load(p + i);
-        o = take(v, V::bits(m.match(v)), i, o);
+        o = c.take(v, V::bits(c.m.match(v)), i, o);
     }
     return scalar::remove_members(s, i, to, set, o);
+}
+
+// remove_members up to the terminator or `max`, measuring the text as it
+// goes: the end of the bytes kept, with the length it found in `length`.
+// The first member is found by the fused search; from there the bytes go
+// one by one up to a multiple of two registers in memory, and then the
+// blocks are loaded aligned and tested for members and the terminator in
+// one lookup, so that a block without either costs what it costs above. A
+// block with the terminator goes register by register and then byte by
+// byte. The loads after a block (take_block's) are made only when it holds
+// no terminator, so the byte after it is the text's: every load shares an
+// aligned block of 64 bytes with a byte of the text.
+template <Ops V>
+int remove_members_to_end(byte *s, int max, Keyed set, int &length)
+{
+    constexpr int W = V::kWidth;
+    using reg = typename V::reg;
+    byte *const p = s;
+    int i = find_first_or_end<V, Keyed>(p, 0, max, set), o = i;
+    auto by_bytes = [&](int until) {
+        for (; i < until && p[i] != 0; ++i) {
+            const byte b = p[i];
+            if (set.contains(b))
+                continue;
+            if (p[o] != b)
+                p[o] = b;
+            ++o;
+        }
+        return i == until;
+    };
+    const int aligned = i + static_cast<int>((2 * W - reinterpret_cast<std::uintptr_t>(p + i) % (2 * W)) % (2 * W));
+    if (i < max && p[i] != 0 && by_bytes(aligned < max ? aligned : max)) {
+        const auto c = compactor<V>(p, matcher<V>(set));
+        const auto or_end = zero_matcher<V>(set);
+        const reg zero = V::zero();
+        for (; i + 2 * W + 2 <= max; i += 2 * W) {
+            const reg a = V::load_aligned(p + i), b = V::load_aligned(p + i + W);
+            if (!V::any(V::bit_or(or_end.match(a), or_end.match(b)))) {
+                V::store(p + o, a);
+                V::store(p + o + W, b);
+                o += 2 * W;
+                continue;
+            }
+            if (V::any(V::eq(V::min_u8(a, b), zero)))
+                break;
+            o = c.take_block(a, b, i, o);
+        }
+        for (; i + W <= max; i += W) {
+            const reg v = V::load_aligned(p + i);
+            if (V::any(V::eq(v, zero)))
+                break;
+            o = c.take(v, V::bits(c.m.match(v)), i, o);
+        }
+        by_bytes(max);
+    }
+    length = i;
+    return o;
 }
 
 // The bytes replaced, 0xFF where a byte is replaced and 0 where it is kept.

@@ -47,6 +47,7 @@ constexpr Implementation implementation_of(const char *name, bool (*supported)()
         .remove_members = remove_members<V>,
         .replace_members = replace_members<V>,
         .replace_members_to_end = replace_members_to_end<V>,
+        .remove_members_to_end = remove_members_to_end<V>,
         .find_last_unmatched_counting = find_last_unmatched_counting<V>,
         .find_first_depth_break = find_first_depth_break<V>,
         .find_depth_below_or_end = find_depth_below_or_end<V>,
