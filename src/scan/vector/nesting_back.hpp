@@ -172,8 +172,9 @@ int find_last_unmatched_counting_blocks(const byte *s, int from, int to, const C
 //
 // A step needs no lane-by-lane work unless some four bytes hold two roles,
 // or it has two opens, or an open with no close above it in the step and no
-// close pending: closes | owed, where owed is minus the closes pending, is
-// below the opens just then. Otherwise it only moves the closes pending.
+// close pending: no closes pending (owed, minus the closes pending, is 0)
+// and the closes below the opens just then. Otherwise it only moves the
+// closes pending. Everything here is 32-bit, for 32-bit code's registers.
 template <ShuffleOps V>
 int find_last_unmatched_counting_keyed(const byte *s, int from, int to, const CountedUnmatched &u, int (&counts)[2])
 {
@@ -184,7 +185,7 @@ int find_last_unmatched_counting_keyed(const byte *s, int from, int to, const Co
     const reg members = table(u.members), codes = table(u.codes), steps_by_nibble = table(u.keyed_steps),
               counted_by_nibble = table(u.keyed_counted);
     auto member = [&](reg v) { return V::eq(V::lookup_ascii(members, v), v); };
-    std::int64_t owed = 0;
+    int owed = 0;
     int n0 = 0, both = 0;
     // The counted values of the steps worked out lane by lane, by 8 lanes.
     reg lane_first = V::zero(), lane_both = V::zero();
@@ -220,10 +221,10 @@ int find_last_unmatched_counting_keyed(const byte *s, int from, int to, const Co
             counted = V::top_bits(V::add(q4, q4));
             const std::uint32_t opens = high & ~counted, closes = next & ~counted;
             by_lanes = (high & next) != 0 || count_bits(opens) > 1 ||
-                       (closes | static_cast<std::uint64_t>(owed)) < opens;
+                       (owed == 0 && closes < opens);
         }
         if (by_lanes) [[unlikely]] {
-            int pending = static_cast<int>(-owed);
+            int pending = -owed;
             int member_count = 0;
             reg values = V::zero();
             for (int j = 3; j >= 0; --j) {
@@ -251,7 +252,7 @@ int find_last_unmatched_counting_keyed(const byte *s, int from, int to, const Co
     }
     const int i = static_cast<int>(p - s);
     finish(i, i);
-    return scalar::find_last_unmatched_counting(s, from, i, u, counts, static_cast<int>(-owed));
+    return scalar::find_last_unmatched_counting(s, from, i, u, counts, -owed);
 }
 
 // The keyed form leaves what does not fill its four-register steps to the

@@ -88,7 +88,17 @@ concept ShuffleOps = Ops<V> && V::kHasShuffle && requires(typename V::reg a, typ
 namespace {
 inline int lowest_bit(std::uint32_t bits) { return __builtin_ctz(bits); }
 inline int highest_bit(std::uint32_t bits) { return 31 - __builtin_clz(bits); }
-inline int lowest_bit64(std::uint64_t bits) { return __builtin_ctzll(bits); }
+// 32-bit x86 has no 64-bit bit scan, and GCC calls a library function for
+// one: the two halves are scanned apart there.
+inline int lowest_bit64(std::uint64_t bits)
+{
+#if defined(__i386__)
+    const auto low = static_cast<std::uint32_t>(bits);
+    return low != 0 ? __builtin_ctz(low) : 32 + __builtin_ctz(static_cast<std::uint32_t>(bits >> 32));
+#else
+    return __builtin_ctzll(bits);
+#endif
+}
 // The bits of lanes `first` and above.
 inline std::uint32_t lanes_from(int first) { return first >= 32 ? 0 : ~std::uint32_t{0} << first; }
 inline int count_bits(std::uint32_t x) { return __builtin_popcount(x); }
