@@ -126,11 +126,9 @@ Outcome run(const Implementation &f, const Input &in, const std::string &text)
     put(f.replace_members_to_end(padded + offset, limit, sc::table(kKept), '_'));
     o.written.append(padded, padded + size);
     std::memcpy(padded + offset, text.data(), text.size());
-    const int removed_to = f.remove_members_to_end(padded + offset, limit, keyed, end);
-    put(removed_to);
+    put(f.remove_members_to_end(padded + offset, limit, keyed, ' ', end));
     put(end);
-    o.written.append(padded, padded + offset + removed_to);
-    o.written.append(padded + offset + end, padded + size);
+    o.written.append(padded, padded + size);
     ::operator delete(padded, std::align_val_t{128});
     return o;
 }

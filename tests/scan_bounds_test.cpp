@@ -152,9 +152,9 @@ std::string rewrite_to_end(const Implementation &f, byte *s, int n, int max)
 {
     const std::string before(reinterpret_cast<const char *>(s), static_cast<std::size_t>(n));
     int length = -1;
-    const int kept = f.remove_members_to_end(s, max, sc::keyed(m::markers_all), length);
-    std::string out = std::to_string(length) + '|';
-    out.append(reinterpret_cast<const char *>(s), static_cast<std::size_t>(kept));
+    const int kept = f.remove_members_to_end(s, max, sc::keyed(m::markers_all), ' ', length);
+    std::string out = std::to_string(kept) + '|';
+    out.append(reinterpret_cast<const char *>(s), static_cast<std::size_t>(length));
     std::copy(before.begin(), before.end(), s);
     out += '|' + std::to_string(f.replace_members_to_end(s, max, sc::table(kKept), '_')) + '|';
     out.append(reinterpret_cast<const char *>(s), static_cast<std::size_t>(n));

@@ -49,7 +49,7 @@ struct Implementation {
     int (*remove_members)(byte *s, int from, int to, Keyed set);
     void (*replace_members)(byte *s, int from, int to, Table keep, byte value);
     int (*replace_members_to_end)(byte *s, int max, Table keep, byte value);
-    int (*remove_members_to_end)(byte *s, int max, Keyed set, int &length);
+    int (*remove_members_to_end)(byte *s, int max, Keyed set, byte pad, int &length);
     int (*find_last_unmatched_counting)(const byte *s, int from, int to, const CountedUnmatched &u,
                                         int (&counts)[2]);
     int (*find_first_depth_break)(const byte *s, int from, int to, const DepthPairs &pairs, std::uint32_t barred,

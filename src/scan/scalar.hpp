@@ -169,9 +169,10 @@ inline int remove_members(byte *s, int from, int to, Set set)
 }
 
 // remove_members over the bytes before min(the terminator's index, max),
-// that length given in `length`.
+// that length given in `length`, and the bytes after those kept, up to it,
+// set to `pad`.
 template <class Set>
-inline int remove_members_to_end(byte *s, int max, Set set, int &length)
+inline int remove_members_to_end(byte *s, int max, Set set, byte pad, int &length)
 {
     int i = 0;
     while (i < max && s[i] != 0 && !set.contains(s[i]))
@@ -186,6 +187,8 @@ inline int remove_members_to_end(byte *s, int max, Set set, int &length)
         ++out;
     }
     length = i;
+    for (int j = out; j < i; ++j)
+        s[j] = pad;
     return out;
 }
 

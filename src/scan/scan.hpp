@@ -248,11 +248,13 @@ inline int remove_members(byte *s, int from, int to, Keyed set)
 }
 
 // remove_members over the text up to min(the terminator's index, max),
-// given in `length`, measuring it as it goes. Nothing at or past the
+// given in `length`, measuring it as it goes, and the places freed at its
+// end, after the bytes kept, set to `pad`. Nothing at or past the
 // terminator is written, nor anything before the first member.
-inline int remove_members_to_end(byte *s, int max, Keyed set, int &length)
+inline int remove_members_to_end(byte *s, int max, Keyed set, byte pad, int &length)
 {
-    return TAGWEFT_MEASURING_SCAN(remove_members_to_end, scalar::remove_members_to_end<Keyed>, s, max, set, length);
+    return TAGWEFT_MEASURING_SCAN(remove_members_to_end, scalar::remove_members_to_end<Keyed>, s, max, set, pad,
+                                  length);
 }
 
 // Overwrites with `value` every byte in [from, to) that is not a member of

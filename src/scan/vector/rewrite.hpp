@@ -108,26 +108,56 @@ struct Compactor {
         return out;
     }
 
-    // A block of registers a and b loaded from `at`, with members; it reads
-    // the two bytes after it (at + 2 * W + 2 <= the range's end).
-    int take_block(reg a, reg b, int at, int out) const
+    // A block of registers a and b loaded from `at`, with members, which
+    // are the bits of in_a and in_b; it reads the two bytes after it (at + 2
+    // * W + 2 <= the range's end).
+    int take_block(reg a, reg b, std::uint32_t in_a, std::uint32_t in_b, int at, int out) const
     {
-        const std::uint32_t in_a = V::bits(m.match(a)), in_b = V::bits(m.match(b));
-        const std::uint64_t members = in_a | std::uint64_t{in_b} << W;
-        const std::uint64_t rest = members & (members - 1);
-        if ((rest & (rest - 1)) != 0)
-            return take(b, in_b, at + W, take(a, in_a, at, out));
+        if ((in_a & in_b) == V::kAllLanes)
+            return out; // only members: nothing kept
         // Where the bytes one place on start, and where those two places on
         // start: a lane before the second member, or the block's last lane,
         // not kept, when there is no second.
-        const int shift1 = lowest_bit64(members);
-        const int shift2 = lowest_bit64(rest >> 1 | std::uint64_t{1} << (2 * W - 1));
+        int shift1, shift2;
+        bool second;
+        if constexpr (2 * W <= 32) {
+            const std::uint32_t members = in_a | in_b << W, rest = members & (members - 1);
+            if ((rest & (rest - 1)) != 0)
+                return take(b, in_b, at + W, take(a, in_a, at, out));
+            shift1 = lowest_bit(members);
+            shift2 = lowest_bit(rest >> 1 | std::uint32_t{1} << (2 * W - 1));
+            second = rest != 0;
+        } else {
+#if defined(__i386__)
+            // 32-bit code holds a 64-bit mask in two registers and a pair of
+            // them in four: the members are taken as two 32-bit halves, each
+            // member's place chosen without a branch.
+            const std::uint32_t rest_low = in_a & (in_a - 1), rest_high = in_a != 0 ? in_b : in_b & (in_b - 1);
+            const std::uint32_t last_low = rest_low & (rest_low - 1),
+                                last_high = rest_low != 0 ? rest_high : rest_high & (rest_high - 1);
+            if ((last_low | last_high) != 0)
+                return take(b, in_b, at + W, take(a, in_a, at, out));
+            shift1 = in_a != 0 ? lowest_bit(in_a) : W + lowest_bit(in_b);
+            second = (rest_low | rest_high) != 0;
+            shift2 = rest_low != 0    ? lowest_bit(rest_low) - 1
+                     : rest_high != 0 ? W + lowest_bit(rest_high) - 1
+                                      : 2 * W - 1;
+#else
+            const std::uint64_t members = in_a | std::uint64_t{in_b} << W;
+            const std::uint64_t rest = members & (members - 1);
+            if ((rest & (rest - 1)) != 0)
+                return take(b, in_b, at + W, take(a, in_a, at, out));
+            shift1 = lowest_bit64(members);
+            shift2 = lowest_bit64(rest >> 1 | std::uint64_t{1} << (2 * W - 1));
+            second = rest != 0;
+#endif
+        }
         const byte *const one = kLaneRamp.after_lane(shift1), *const two = kLaneRamp.after_lane(shift2);
         const reg a1 = V::load(p + at + 1), a2 = V::load(p + at + 2);
         const reg b1 = V::load(p + at + W + 1), b2 = V::load(p + at + W + 2);
         V::store(p + out, V::select(V::load(one), V::select(V::load(two), a2, a1), a));
         V::store(p + out + W, V::select(V::load(one + W), V::select(V::load(two + W), b2, b1), b));
-        return out + 2 * W - 1 - (rest != 0);
+        return out + 2 * W - 1 - second;
     }
 };
 template <Ops V, class M>
@@ -150,12 +180,13 @@ int remove_members(byte *s, int from, int to, Keyed set)
     int i = first, o = first;
     for (; i + 2 * W + 2 <= end; i += 2 * W) {
         const reg a = V::load(p + i), b = V::load(p + i + W);
-        if (!V::any(V::bit_or(c.m.match(a), c.m.match(b)))) {
+        const reg in_a = c.m.match(a), in_b = c.m.match(b);
+        if (!V::any(V::bit_or(in_a, in_b))) {
             V::store(p + o, a);
             V::store(p + o + W, b);
             o += 2 * W;
         } else {
-            o = c.take_block(a, b, i, o);
+            o = c.take_block(a, b, V::bits(in_a), V::bits(in_b), i, o);
         }
     }
     for (; i + W <= end; i += W) {
@@ -174,9 +205,11 @@ int remove_members(byte *s, int from, int to, Keyed set)
 // block with the terminator goes register by register and then byte by
 // byte. The loads after a block (take_block's) are made only when it holds
 // no terminator, so the byte after it is the text's: every load shares an
-// aligned block of 64 bytes with a byte of the text.
+// aligned block of 64 bytes with a byte of the text. The places freed are
+// then set to `pad` here, as the C runtime's fill is byte by byte on some
+// platforms.
 template <Ops V>
-int remove_members_to_end(byte *s, int max, Keyed set, int &length)
+int remove_members_to_end(byte *s, int max, Keyed set, byte pad, int &length)
 {
     constexpr int W = V::kWidth;
     using reg = typename V::reg;
@@ -200,15 +233,18 @@ int remove_members_to_end(byte *s, int max, Keyed set, int &length)
         const reg zero = V::zero();
         for (; i + 2 * W + 2 <= max; i += 2 * W) {
             const reg a = V::load_aligned(p + i), b = V::load_aligned(p + i + W);
-            if (!V::any(V::bit_or(or_end.match(a), or_end.match(b)))) {
+            const reg in_a = or_end.match(a), in_b = or_end.match(b);
+            if (!V::any(V::bit_or(in_a, in_b))) {
                 V::store(p + o, a);
                 V::store(p + o + W, b);
                 o += 2 * W;
                 continue;
             }
+            // Without the terminator in the block, the lanes matched are
+            // its members.
             if (V::any(V::eq(V::min_u8(a, b), zero)))
                 break;
-            o = c.take_block(a, b, i, o);
+            o = c.take_block(a, b, V::bits(in_a), V::bits(in_b), i, o);
         }
         for (; i + W <= max; i += W) {
             const reg v = V::load_aligned(p + i);
@@ -219,6 +255,12 @@ int remove_members_to_end(byte *s, int max, Keyed set, int &length)
         by_bytes(max);
     }
     length = i;
+    // The places freed, a register at a time.
+    int j = o;
+    for (const reg with = V::set1(pad); j + W <= i; j += W)
+        V::store(p + j, with);
+    for (; j < i; ++j)
+        p[j] = pad;
     return o;
 }
 
