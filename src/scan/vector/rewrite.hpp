@@ -383,17 +383,22 @@ int replace_members_to_end(byte *s, int max, Table keep, byte value)
         one(i, v);
         i += W;
     }
+    // The terminator is one of the bytes replaced (0 is never kept), so a
+    // block with nothing to replace has none, and only the others are
+    // tested for it. Each register is stored on its own test: in text most
+    // registers hold a byte to replace.
     for (; i + 2 * W <= max; i += 2 * W) {
         const reg a = V::load_aligned(p + i), b = V::load_aligned(p + i + W);
+        const reg ra = replaced(a), rb = replaced(b);
+        const std::uint32_t in_a = V::bits(ra), in_b = V::bits(rb);
+        if ((in_a | in_b) == 0)
+            continue;
         if (V::any(V::eq(V::min_u8(a, b), zero)))
             break;
-        const reg ra = replaced(a), rb = replaced(b);
-        if (V::any(V::bit_or(ra, rb))) {
-            if (V::any(ra))
-                V::store(p + i, V::select(ra, with, a));
-            if (V::any(rb))
-                V::store(p + i + W, V::select(rb, with, b));
-        }
+        if (in_a != 0)
+            V::store(p + i, V::select(ra, with, a));
+        if (in_b != 0)
+            V::store(p + i + W, V::select(rb, with, b));
     }
     return rest(i);
 }
