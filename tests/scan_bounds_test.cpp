@@ -187,7 +187,8 @@ TEST(ScanBounds, FusedRewritesStayWithinTheText)
 
 // Replacement stores only the registers that hold a byte it replaces: with a
 // register's width of letters on a read-only page and then as many bytes,
-// one a space, on a writable page, the range is rewritten without a fault.
+// one a space, on a writable page, the range is rewritten without a fault;
+// and so is the text that ends there, by the fused form.
 TEST(ScanBounds, ReplacementWritesOnlyRegistersThatChange)
 {
     namespace platform = tagweft::test::platform;
@@ -205,6 +206,10 @@ TEST(ScanBounds, ReplacementWritesOnlyRegistersThatChange)
                 s[part + space] = ' ';
                 platform::protect_pages(pages, page, platform::Access::read);
                 f->replace_members(s, 0, 2 * part, sc::table(kKept), '_');
+                ASSERT_EQ(s[part + space], '_') << part << " " << space;
+                s[part + space] = ' ';
+                s[2 * part] = 0;
+                ASSERT_EQ(f->replace_members_to_end(s, 32766, sc::table(kKept), '_'), 2 * part);
                 ASSERT_EQ(s[part + space], '_') << part << " " << space;
             }
     }

@@ -432,6 +432,28 @@ TEST(ScanForms, RemovalWithMembersAtEveryPairOfPlaces)
                                 << leading << " first, then " << x << ", " << y << ", " << third << " to " << to;
                             ASSERT_EQ(got.substr(static_cast<std::size_t>(to)), text.substr(static_cast<std::size_t>(to)));
                         }
+                        // The fused form, which takes its blocks aligned: the
+                        // text at a few places within a block of 128 bytes
+                        // (in a buffer of whole blocks, for its reads past the
+                        // terminator), its limit the text's end or within it.
+                        for (const int offset : {0, 1, 63})
+                            for (const int max : {kLength, 150}) {
+                                alignas(128) byte got[3 * 128], want[3 * 128];
+                                std::fill(std::begin(got), std::end(got), byte{'x'});
+                                std::copy(text.begin(), text.end(), got + offset);
+                                got[offset + kLength] = 0;
+                                std::copy(std::begin(got), std::end(got), want);
+                                int length = -1, want_length = -1;
+                                const int kept = f->remove_members_to_end(got + offset, max, set, ' ', length);
+                                ASSERT_EQ(kept, sc::scalar::remove_members_to_end(want + offset, max, set, byte{' '},
+                                                                                   want_length))
+                                    << leading << " first, then " << x << ", " << y << ", " << third << " at "
+                                    << offset;
+                                ASSERT_EQ(length, want_length);
+                                ASSERT_TRUE(std::equal(std::begin(got), std::end(got), want))
+                                    << leading << " first, then " << x << ", " << y << ", " << third << " at "
+                                    << offset;
+                            }
                     }
     }
 }
