@@ -186,12 +186,16 @@ int find_last_unmatched_counting_keyed(const byte *s, int from, int to, const Co
               counted_by_nibble = table(u.keyed_counted);
     auto member = [&](reg v) { return V::eq(V::lookup_ascii(members, v), v); };
     int owed = 0;
-    int n0 = 0, both = 0;
+    // The steps' counted values: the first in the low 16 bits, both in the
+    // high ones (each at most the range's length, below 2^15), one register
+    // where 32-bit code has few.
+    std::uint32_t counted_sums = 0;
     // The counted values of the steps worked out lane by lane, by 8 lanes.
     reg lane_first = V::zero(), lane_both = V::zero();
     const byte *p = s + to;
     // The counts so far, those of the bytes in (at, above) added.
     auto finish = [&](int at, int above) {
+        const int n0 = static_cast<int>(counted_sums & 0xFFFF), both = static_cast<int>(counted_sums >> 16);
         const int first = n0 + static_cast<int>(V::sum_groups(lane_first));
         const int second = both - n0 +
                            static_cast<int>(V::sum_groups(lane_both) - V::sum_groups(lane_first)) / C::kSecondUnit;
@@ -205,7 +209,8 @@ int find_last_unmatched_counting_keyed(const byte *s, int from, int to, const Co
     // which would cost as much again on marker-dense texts.
     constexpr int kManyMembers = 16;
     bool dense = false;
-    for (; p - s - from >= 4 * W; p -= 4 * W) {
+    const byte *const low_end = s + from;
+    for (; p - low_end >= 4 * W; p -= 4 * W) {
         const byte *b = p - 4 * W;
         bool by_lanes = dense;
         std::uint32_t high = 0, next = 0, counted = 0;
@@ -246,8 +251,8 @@ int find_last_unmatched_counting_keyed(const byte *s, int from, int to, const Co
         } else {
             const std::uint32_t firsts = high & counted;
             owed += count_bits(high ^ firsts) - count_bits(next & ~counted);
-            n0 += count_bits(firsts);
-            both += count_bits(counted);
+            counted_sums += static_cast<std::uint32_t>(count_bits(firsts)) |
+                            static_cast<std::uint32_t>(count_bits(counted)) << 16;
         }
     }
     const int i = static_cast<int>(p - s);
