@@ -172,9 +172,8 @@ int find_last_unmatched_counting_blocks(const byte *s, int from, int to, const C
 //
 // A step needs no lane-by-lane work unless some four bytes hold two roles,
 // or it has two opens, or an open with no close above it in the step and no
-// close pending: no closes pending (owed, minus the closes pending, is 0)
-// and the closes below the opens just then. Otherwise it only moves the
-// closes pending. Everything here is 32-bit, for 32-bit code's registers.
+// close pending: closes | owed, where owed is minus the closes pending, is
+// below the opens just then. Otherwise it only moves the closes pending.
 template <ShuffleOps V>
 int find_last_unmatched_counting_keyed(const byte *s, int from, int to, const CountedUnmatched &u, int (&counts)[2])
 {
@@ -185,17 +184,30 @@ int find_last_unmatched_counting_keyed(const byte *s, int from, int to, const Co
     const reg members = table(u.members), codes = table(u.codes), steps_by_nibble = table(u.keyed_steps),
               counted_by_nibble = table(u.keyed_counted);
     auto member = [&](reg v) { return V::eq(V::lookup_ascii(members, v), v); };
+    // Minus the closes pending: 32-bit code holds it in one register,
+    // 64-bit code widened for the one test above.
+#if defined(__i386__)
     int owed = 0;
-    // The steps' counted values: the first in the low 16 bits, both in the
-    // high ones (each at most the range's length, below 2^15), one register
-    // where 32-bit code has few.
-    std::uint32_t counted_sums = 0;
+#else
+    std::int64_t owed = 0;
+#endif
+    // The counts of the counted values, the first and both together, over
+    // the steps that needed no lane-by-lane work: 32-bit code, short of
+    // registers, packs them in one word (each is at most a range's length,
+    // below 2^15).
+#if defined(__i386__)
+    std::uint32_t packed_counts = 0;
+#else
+    int n0 = 0, both = 0;
+#endif
     // The counted values of the steps worked out lane by lane, by 8 lanes.
     reg lane_first = V::zero(), lane_both = V::zero();
     const byte *p = s + to;
     // The counts so far, those of the bytes in (at, above) added.
     auto finish = [&](int at, int above) {
-        const int n0 = static_cast<int>(counted_sums & 0xFFFF), both = static_cast<int>(counted_sums >> 16);
+#if defined(__i386__)
+        const int n0 = static_cast<int>(packed_counts & 0xFFFF), both = static_cast<int>(packed_counts >> 16);
+#endif
         const int first = n0 + static_cast<int>(V::sum_groups(lane_first));
         const int second = both - n0 +
                            static_cast<int>(V::sum_groups(lane_both) - V::sum_groups(lane_first)) / C::kSecondUnit;
@@ -209,8 +221,7 @@ int find_last_unmatched_counting_keyed(const byte *s, int from, int to, const Co
     // which would cost as much again on marker-dense texts.
     constexpr int kManyMembers = 16;
     bool dense = false;
-    const byte *const low_end = s + from;
-    for (; p - low_end >= 4 * W; p -= 4 * W) {
+    for (; p - s - from >= 4 * W; p -= 4 * W) {
         const byte *b = p - 4 * W;
         bool by_lanes = dense;
         std::uint32_t high = 0, next = 0, counted = 0;
@@ -225,11 +236,19 @@ int find_last_unmatched_counting_keyed(const byte *s, int from, int to, const Co
             next = V::top_bits(q2);
             counted = V::top_bits(V::add(q4, q4));
             const std::uint32_t opens = high & ~counted, closes = next & ~counted;
+            // An open with no close above it and none pending: 64-bit code
+            // tests both at once (a negative owed, widened, is above every
+            // mask), 32-bit code apart. The test comes last, as it depends
+            // on the step before: the compiler orders the branches so.
             by_lanes = (high & next) != 0 || count_bits(opens) > 1 ||
+#if defined(__i386__)
                        (owed == 0 && closes < opens);
+#else
+                       (closes | static_cast<std::uint64_t>(owed)) < opens;
+#endif
         }
         if (by_lanes) [[unlikely]] {
-            int pending = -owed;
+            int pending = static_cast<int>(-owed);
             int member_count = 0;
             reg values = V::zero();
             for (int j = 3; j >= 0; --j) {
@@ -251,13 +270,18 @@ int find_last_unmatched_counting_keyed(const byte *s, int from, int to, const Co
         } else {
             const std::uint32_t firsts = high & counted;
             owed += count_bits(high ^ firsts) - count_bits(next & ~counted);
-            counted_sums += static_cast<std::uint32_t>(count_bits(firsts)) |
-                            static_cast<std::uint32_t>(count_bits(counted)) << 16;
+#if defined(__i386__)
+            packed_counts += static_cast<std::uint32_t>(count_bits(firsts)) |
+                             static_cast<std::uint32_t>(count_bits(counted)) << 16;
+#else
+            n0 += count_bits(firsts);
+            both += count_bits(counted);
+#endif
         }
     }
     const int i = static_cast<int>(p - s);
     finish(i, i);
-    return scalar::find_last_unmatched_counting(s, from, i, u, counts, -owed);
+    return scalar::find_last_unmatched_counting(s, from, i, u, counts, static_cast<int>(-owed));
 }
 
 // The keyed form leaves what does not fill its four-register steps to the
