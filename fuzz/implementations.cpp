@@ -52,16 +52,13 @@ Outcome run(const Implementation &f, const Input &in, const std::string &text)
     const byte *s = copy.data();
     Outcome o;
     auto put = [&o](int r) { o.results.push_back(r); };
-    put(f.find_first_byte(s, from, to, value));
     put(f.find_first_table(s, from, to, table));
     put(f.find_last_byte(s, from, to, value));
     put(f.find_last_keyed(s, from, to, keyed));
     put(f.find_last_table(s, from, to, table));
-    put(f.count_byte(s, from, to, value));
     int other = 0;
     put(f.count_two(s, from, to, value, {31}, other));
     put(other);
-    put(f.find_nth_byte(s, from, to, value, in.c >> 8));
     int counts[2] = {0, 0};
     put(f.find_last_unmatched_counting(s, from, to, kEnclosing, counts));
     put(counts[0]);
@@ -73,15 +70,6 @@ Outcome run(const Implementation &f, const Input &in, const std::string &text)
     const int a = in.c & 7, b = (in.c >> 3) & 7;
     if (to - from >= 8)
         put(f.find_last_pair(s, from, to - 7, a, text[static_cast<std::size_t>(from + a)], b, static_cast<byte>(in.d)));
-    // The rewrites, each on a fresh copy: every byte of the text after it.
-    std::vector<byte> w(text.begin(), text.end());
-    const int kept = f.remove_members(w.data(), from, to, keyed);
-    put(kept);
-    o.written.assign(w.begin(), w.begin() + kept);
-    o.written.append(w.begin() + to, w.end());
-    std::copy(text.begin(), text.end(), w.begin());
-    f.replace_members(w.data(), from, to, sc::table(kKept), '_');
-    o.written.append(w.begin(), w.end());
     // The length measure, on a block-aligned copy padded to whole blocks of
     // 128 bytes with bytes that are not 0, so that its aligned reads stay in
     // the copy. The text starts at the offset c gives.

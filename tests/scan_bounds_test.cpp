@@ -57,17 +57,13 @@ std::vector<int> read_all(const Implementation &f, const byte *s, int n)
     const sc::Keyed markers = sc::keyed(m::markers_all);
     const sc::Table word_ends = sc::table(kWordEnds);
     std::vector<int> r;
-    r.push_back(f.find_first_byte(s, 0, n, {31}));
     r.push_back(f.find_first_table(s, 0, n, word_ends));
     r.push_back(f.find_last_byte(s, 0, n, {31}));
     r.push_back(f.find_last_keyed(s, 0, n, markers));
     r.push_back(f.find_last_table(s, 0, n, word_ends));
-    r.push_back(f.count_byte(s, 0, n, {'a'}));
     int other = 0;
     r.push_back(f.count_two(s, 0, n, {3}, {28}, other));
     r.push_back(other);
-    for (int nth : {1, 2, n})
-        r.push_back(f.find_nth_byte(s, 0, n, {'a'}, nth));
     int counts[2] = {0, 0};
     r.push_back(f.find_last_unmatched_counting(s, 0, n, kEnclosing, counts));
     r.insert(r.end(), counts, counts + 2);
@@ -83,19 +79,6 @@ std::vector<int> read_all(const Implementation &f, const byte *s, int n)
         for (const auto &[a, b] : {std::pair{0, 7}, std::pair{7, 0}, std::pair{3, 5}})
             r.push_back(f.find_last_pair(s, 0, n - 7, a, s[a], b, 'a'));
     return r;
-}
-
-// The rewriting primitives over [0, n) of s: the bytes they leave.
-std::string rewrite_all(const Implementation &f, byte *s, int n)
-{
-    const std::string before(reinterpret_cast<const char *>(s), static_cast<std::size_t>(n));
-    const int kept = f.remove_members(s, 0, n, sc::keyed(m::markers_all));
-    std::string out(reinterpret_cast<const char *>(s), static_cast<std::size_t>(kept));
-    std::copy(before.begin(), before.end(), s);
-    f.replace_members(s, 0, n, sc::table(kKept), '_');
-    out += '|';
-    out.append(reinterpret_cast<const char *>(s), static_cast<std::size_t>(n));
-    return out;
 }
 
 std::vector<const Implementation *> supported()
@@ -125,29 +108,12 @@ TEST(ScanBounds, ReadsStayWithinTheRange)
     }
 }
 
-TEST(ScanBounds, RewritesStayWithinTheRange)
-{
-    for (const Implementation *f : supported()) {
-        SCOPED_TRACE(f->name);
-        for (int n = 0; n <= kLongest; ++n)
-            for (int variant = 0; variant < 3; ++variant) {
-                const std::string text = text_of(n, variant);
-                std::string copy = text;
-                const std::string want = rewrite_all(sc::scalar_implementation, reinterpret_cast<byte *>(copy.data()), n);
-                GuardedBuffer before_guard = GuardedBuffer::prefix_against_trailing_guard(text, text.size());
-                ASSERT_EQ(rewrite_all(*f, before_guard.data(), n), want) << "length " << n;
-                ASSERT_TRUE(before_guard.untouched_outside());
-                GuardedBuffer after_guard = GuardedBuffer::against_leading_guard(text);
-                ASSERT_EQ(rewrite_all(*f, after_guard.data(), n), want) << "length " << n;
-                ASSERT_TRUE(after_guard.untouched_outside());
-            }
-    }
-}
-
 // The fused rewrites measure the text as they rewrite it: texts whose
 // terminator is the last byte before an inaccessible page, or whose first
-// byte is the first after one, with limits below, at and above the length.
-// Nothing outside the text (the terminator included) may change.
+// byte is the first after one, with limits below, at and above the length,
+// and texts without a terminator whose limit is their length, the page
+// after them inaccessible. The texts hold members at every edge of a
+// register. Nothing outside the text (the terminator included) may change.
 std::string rewrite_to_end(const Implementation &f, byte *s, int n, int max)
 {
     const std::string before(reinterpret_cast<const char *>(s), static_cast<std::size_t>(n));
@@ -172,14 +138,18 @@ TEST(ScanBounds, FusedRewritesStayWithinTheText)
                     std::string copy = text;
                     const std::string want =
                         rewrite_to_end(sc::scalar_implementation, reinterpret_cast<byte *>(copy.data()), n, max);
-                    auto check = [&](GuardedBuffer g) {
+                    auto check = [&](GuardedBuffer g, bool terminated) {
                         ASSERT_EQ(rewrite_to_end(*f, g.data(), n, max), want);
-                        ASSERT_EQ(g.data()[n], 0);
+                        if (terminated) {
+                            ASSERT_EQ(g.data()[n], 0);
+                        }
                         ASSERT_TRUE(g.untouched_outside());
                     };
                     SCOPED_TRACE(testing::Message() << "length " << n << " max " << max);
-                    check(GuardedBuffer::against_trailing_guard(text));
-                    check(GuardedBuffer::against_leading_guard(text));
+                    check(GuardedBuffer::against_trailing_guard(text), true);
+                    check(GuardedBuffer::against_leading_guard(text), true);
+                    if (max == n)
+                        check(GuardedBuffer::prefix_against_trailing_guard(text, text.size()), false);
                 }
             }
     }
@@ -187,8 +157,8 @@ TEST(ScanBounds, FusedRewritesStayWithinTheText)
 
 // Replacement stores only the registers that hold a byte it replaces: with a
 // register's width of letters on a read-only page and then as many bytes,
-// one a space, on a writable page, the range is rewritten without a fault;
-// and so is the text that ends there, by the fused form.
+// one a space, on a writable page, the text that ends there is rewritten
+// without a fault.
 TEST(ScanBounds, ReplacementWritesOnlyRegistersThatChange)
 {
     namespace platform = tagweft::test::platform;
@@ -205,9 +175,6 @@ TEST(ScanBounds, ReplacementWritesOnlyRegistersThatChange)
                     s[i] = static_cast<byte>('a' + i % 26);
                 s[part + space] = ' ';
                 platform::protect_pages(pages, page, platform::Access::read);
-                f->replace_members(s, 0, 2 * part, sc::table(kKept), '_');
-                ASSERT_EQ(s[part + space], '_') << part << " " << space;
-                s[part + space] = ' ';
                 s[2 * part] = 0;
                 ASSERT_EQ(f->replace_members_to_end(s, 32766, sc::table(kKept), '_'), 2 * part);
                 ASSERT_EQ(s[part + space], '_') << part << " " << space;

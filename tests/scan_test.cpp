@@ -35,7 +35,6 @@ const Implementation kChosen = {
     .width = 1,
     .supported = [] { return true; },
     .measure = [](const byte *s, std::size_t max) { return sc::measure(s, max); },
-    .find_first_byte = [](const byte *s, int f, int t, sc::OneByte b) { return sc::find_first(s, f, t, b); },
     .find_first_table = [](const byte *s, int f, int t, sc::Table k) { return sc::find_first(s, f, t, k); },
     .find_first_or_end_byte = [](const byte *s, int f, int t, sc::OneByte b) { return sc::find_first_or_end(s, f, t, b); },
     .find_first_or_end_keyed = [](const byte *s, int f, int t, sc::Keyed k) { return sc::find_first_or_end(s, f, t, k); },
@@ -48,18 +47,14 @@ const Implementation kChosen = {
     .find_last_to_end_keyed = [](const byte *s, int max, sc::Keyed k, int &n) { return sc::find_last_to_end(s, max, k, n); },
     .find_last_to_end_table = [](const byte *s, int max, sc::Table k, int &n) { return sc::find_last_to_end(s, max, k, n); },
     .find_first_low_or_end_keyed = [](const byte *s, int f, int t, sc::Keyed k) { return sc::find_first_low_or_end(s, f, t, k); },
-    .count_byte = [](const byte *s, int f, int t, sc::OneByte b) { return sc::count_byte(s, f, t, b.value); },
     .count_byte_to_end = [](const byte *s, int max, sc::OneByte b, int &length) {
         return sc::count_byte_to_end(s, max, b.value, length);
     },
     .count_two = [](const byte *s, int f, int t, sc::OneByte b, sc::OneByte o, int &n) {
         return sc::count_two(s, f, t, b.value, o.value, n);
     },
-    .find_nth_byte = [](const byte *s, int f, int t, sc::OneByte b, int n) { return sc::find_nth_byte(s, f, t, b.value, n); },
     .count_difference_to_end = sc::count_difference_to_end,
     .find_nth_or_end = [](const byte *s, int max, sc::OneByte b, int &n) { return sc::find_nth_or_end(s, max, b.value, n); },
-    .remove_members = sc::remove_members,
-    .replace_members = sc::replace_members,
     .replace_members_to_end = sc::replace_members_to_end,
     .remove_members_to_end = sc::remove_members_to_end,
     .find_last_unmatched_counting = sc::find_last_unmatched_counting,
@@ -232,7 +227,6 @@ std::vector<std::string> depth_break_texts()
 
 
 const byte *bytes(const std::string &s) { return reinterpret_cast<const byte *>(s.data()); }
-byte *bytes(std::string &s) { return reinterpret_cast<byte *>(s.data()); }
 
 // Calls check(form, text, from, to) for every form, text and range.
 template <class Check>
@@ -287,7 +281,6 @@ TEST(ScanForms, SearchesAgree)
         }
         for (const byte value : kValues) {
             const sc::OneByte b{value};
-            ASSERT_EQ(f.find_first_byte(s, from, to, b), bytewise.find_first_byte(s, from, to, b));
             ASSERT_EQ(f.find_last_byte(s, from, to, b), bytewise.find_last_byte(s, from, to, b));
         }
         // Windows of a search string of length 40 with two bytes at places
@@ -318,13 +311,9 @@ TEST(ScanForms, CountsAgree)
         const byte *s = bytes(text);
         for (const byte value : kValues) {
             const sc::OneByte b{value};
-            ASSERT_EQ(f.count_byte(s, from, to, b), bytewise.count_byte(s, from, to, b)) << from << ".." << to;
             int got = -1, want = -2;
             ASSERT_EQ(f.count_two(s, from, to, b, sc::OneByte{28}, got), bytewise.count_two(s, from, to, b, sc::OneByte{28}, want));
             ASSERT_EQ(got, want);
-            for (int nth : {-1, 0, 1, 2, 5, 40, 1000})
-                ASSERT_EQ(f.find_nth_byte(s, from, to, b, nth), bytewise.find_nth_byte(s, from, to, b, nth))
-                    << from << ".." << to << " nth " << nth;
         }
     });
 }
@@ -374,26 +363,46 @@ TEST(ScanForms, CountDifferencesAgree)
     });
 }
 
+// The fused rewrites over each range of each text taken as a text of its
+// own, at the place within a block of 128 bytes where the range starts, in a
+// buffer of whole blocks (for their reads past the terminator), limited by
+// the terminator or by a max within the text: the results agree, and the
+// buffers agree byte for byte, so nothing outside the text is written.
 TEST(ScanForms, RewritesAgree)
 {
-    const sc::Table keeps[] = {sc::table(kKept)};
-    for (const sc::Table keep : keeps)
-        ASSERT_TRUE(sc::fits_replacement(*keep.set, '_'));
+    const sc::Table keep = sc::table(kKept);
+    ASSERT_TRUE(sc::fits_replacement(*keep.set, '_'));
     for_each_range(texts(), [&](const Implementation &f, const std::string &text, int from, int to) {
-        for (const sc::Keyed set : kKeyedSets) {
-            // Removal: the kept bytes agree; what lies beyond them is left
-            // undefined, and nothing from `to` on changes.
-            std::string got = text, want = text;
-            const int kept = f.remove_members(bytes(got), from, to, set);
-            ASSERT_EQ(kept, bytewise.remove_members(bytes(want), from, to, set));
-            ASSERT_EQ(got.substr(0, static_cast<std::size_t>(kept)), want.substr(0, static_cast<std::size_t>(kept)));
-            ASSERT_EQ(got.substr(static_cast<std::size_t>(to)), text.substr(static_cast<std::size_t>(to)));
-        }
-        for (const sc::Table keep : keeps) {
-            std::string got = text, want = text;
-            f.replace_members(bytes(got), from, to, keep, '_');
-            bytewise.replace_members(bytes(want), from, to, keep, '_');
-            ASSERT_EQ(got, want) << from << ".." << to;
+        const int n = to - from, offset = from % 128;
+        // A buffer of whole blocks with the text at `offset` in its first.
+        auto place = [&](std::vector<byte> &storage) {
+            storage.assign(static_cast<std::size_t>(offset + n + 1) / 128 * 128 + 3 * 128, 'x');
+            byte *const s = storage.data() + (128 - reinterpret_cast<std::uintptr_t>(storage.data()) % 128) % 128 + offset;
+            for (int i = 0; i < n; ++i) // no terminator inside
+                s[i] = text[static_cast<std::size_t>(from + i)] == 0 ? byte{'z'}
+                                                                     : static_cast<byte>(text[static_cast<std::size_t>(from + i)]);
+            s[n] = 0;
+            return s;
+        };
+        // The two buffers agree from their first blocks on.
+        std::vector<byte> got, want;
+        auto same = [&](const byte *g, const byte *w) {
+            const std::size_t blocks = got.size() - 128;
+            return std::equal(g - offset, g - offset + blocks, w - offset);
+        };
+        for (const int max : {n, n / 2 + 1, 32766}) {
+            for (const sc::Keyed set : kKeyedSets) {
+                int length = -1, want_length = -2;
+                byte *const g = place(got), *const w = place(want);
+                const int kept = f.remove_members_to_end(g, max, set, ' ', length);
+                ASSERT_EQ(kept, bytewise.remove_members_to_end(w, max, set, ' ', want_length))
+                    << from << ".." << to << " max " << max;
+                ASSERT_EQ(length, want_length);
+                ASSERT_TRUE(same(g, w)) << from << ".." << to << " max " << max;
+            }
+            byte *const g = place(got), *const w = place(want);
+            ASSERT_EQ(f.replace_members_to_end(g, max, keep, '_'), bytewise.replace_members_to_end(w, max, keep, '_'));
+            ASSERT_TRUE(same(g, w)) << from << ".." << to << " max " << max;
         }
     });
 }
@@ -402,8 +411,7 @@ TEST(ScanForms, RewritesAgree)
 // are the same) over three blocks of two 32-byte registers, after a first
 // block that starts at a member and holds 1, 2 or 33 of them, so that the
 // kept bytes land at every distance behind their places; with a third
-// member nowhere or at a block's edge, and with the range ending at the
-// text's end, two bytes before it, or within the blocks.
+// member nowhere or at a block's edge.
 TEST(ScanForms, RemovalWithMembersAtEveryPairOfPlaces)
 {
     const sc::Keyed set = sc::keyed(m::remove_markers::markers);
@@ -422,22 +430,12 @@ TEST(ScanForms, RemovalWithMembersAtEveryPairOfPlaces)
                         for (const int at : {x, y, third})
                             if (at >= 0)
                                 text[static_cast<std::size_t>(at)] = "\7\35\2\37"[at % 4];
-                        for (const int to : {kLength, kLength - 2, 150}) {
-                            std::string got = text, want = text;
-                            const int kept = f->remove_members(bytes(got), 0, to, set);
-                            ASSERT_EQ(kept, bytewise.remove_members(bytes(want), 0, to, set))
-                                << leading << " first, then " << x << ", " << y << ", " << third << " to " << to;
-                            ASSERT_EQ(got.substr(0, static_cast<std::size_t>(kept)),
-                                      want.substr(0, static_cast<std::size_t>(kept)))
-                                << leading << " first, then " << x << ", " << y << ", " << third << " to " << to;
-                            ASSERT_EQ(got.substr(static_cast<std::size_t>(to)), text.substr(static_cast<std::size_t>(to)));
-                        }
-                        // The fused form, which takes its blocks aligned: the
-                        // text at a few places within a block of 128 bytes
-                        // (in a buffer of whole blocks, for its reads past the
-                        // terminator), its limit the text's end or within it.
+                        // The text at a few places within a block of 128
+                        // bytes (in a buffer of whole blocks, for the reads
+                        // past the terminator), its limit the text's end, two
+                        // bytes before it, or within the blocks.
                         for (const int offset : {0, 1, 63})
-                            for (const int max : {kLength, 150}) {
+                            for (const int max : {kLength, kLength - 2, 150}) {
                                 alignas(128) byte got[3 * 128], want[3 * 128];
                                 std::fill(std::begin(got), std::end(got), byte{'x'});
                                 std::copy(text.begin(), text.end(), got + offset);
@@ -448,11 +446,11 @@ TEST(ScanForms, RemovalWithMembersAtEveryPairOfPlaces)
                                 ASSERT_EQ(kept, sc::scalar::remove_members_to_end(want + offset, max, set, byte{' '},
                                                                                    want_length))
                                     << leading << " first, then " << x << ", " << y << ", " << third << " at "
-                                    << offset;
+                                    << offset << " max " << max;
                                 ASSERT_EQ(length, want_length);
                                 ASSERT_TRUE(std::equal(std::begin(got), std::end(got), want))
                                     << leading << " first, then " << x << ", " << y << ", " << third << " at "
-                                    << offset;
+                                    << offset << " max " << max;
                             }
                     }
     }

@@ -27,7 +27,6 @@ struct Implementation {
     int width; // the bytes a register holds; 1 for the byte-by-byte forms
     bool (*supported)();
     std::size_t (*measure)(const byte *s, std::size_t max);
-    int (*find_first_byte)(const byte *s, int from, int to, OneByte set);
     int (*find_first_table)(const byte *s, int from, int to, Table set);
     int (*find_first_or_end_byte)(const byte *s, int from, int max, OneByte set);
     int (*find_first_or_end_keyed)(const byte *s, int from, int max, Keyed set);
@@ -40,14 +39,10 @@ struct Implementation {
     int (*find_last_to_end_keyed)(const byte *s, int max, Keyed set, int &length);
     int (*find_last_to_end_table)(const byte *s, int max, Table set, int &length);
     int (*find_first_low_or_end_keyed)(const byte *s, int from, int max, Keyed set);
-    int (*count_byte)(const byte *s, int from, int to, OneByte value);
     int (*count_byte_to_end)(const byte *s, int max, OneByte value, int &length);
     int (*count_two)(const byte *s, int from, int to, OneByte value, OneByte other, int &other_count);
-    int (*find_nth_byte)(const byte *s, int from, int to, OneByte value, int n);
     int (*count_difference_to_end)(const byte *s, int from, int max, const CountDifference &d, int &end, int &last);
     int (*find_nth_or_end)(const byte *s, int max, OneByte value, int &n);
-    int (*remove_members)(byte *s, int from, int to, Keyed set);
-    void (*replace_members)(byte *s, int from, int to, Table keep, byte value);
     int (*replace_members_to_end)(byte *s, int max, Table keep, byte value);
     int (*remove_members_to_end)(byte *s, int max, Keyed set, byte pad, int &length);
     int (*find_last_unmatched_counting)(const byte *s, int from, int to, const CountedUnmatched &u,

@@ -78,19 +78,6 @@ inline int count_two(const byte *s, int from, int to, Set set, Set other, int &o
     return n;
 }
 
-template <class Set>
-inline int find_nth(const byte *s, int from, int to, Set set, int n)
-{
-    if (n < 1)
-        return to;
-    for (int i = from; i < to; ++i)
-        if (set.contains(s[i]) && --n == 0)
-            return i;
-    return to;
-}
-
-inline int count_byte(const byte *s, int from, int to, OneByte b) { return count_in(s, from, to, b); }
-
 // The bytes equal to `value` before min(the terminator's index, max), with
 // that length in `length`.
 inline int count_byte_to_end(const byte *s, int max, OneByte value, int &length)
@@ -101,7 +88,6 @@ inline int count_byte_to_end(const byte *s, int max, OneByte value, int &length)
     length = i;
     return n;
 }
-inline int find_nth_byte(const byte *s, int from, int to, OneByte b, int n) { return find_nth(s, from, to, b, n); }
 
 // min(the index of the first zero byte at or after s, max).
 inline std::size_t measure(const byte *s, std::size_t max)
@@ -141,36 +127,10 @@ inline int find_nth_or_end(const byte *s, int max, OneByte value, int &n)
     return i;
 }
 
-// Writes the non-members of [from, to) from `out` on (out <= from) and
-// returns the end of what it wrote.
-//
-// A byte is stored only where its value changes: nothing is written before
-// the first member, and a text without members is never written at all.
-template <class Set>
-inline int remove_members(byte *s, int from, int to, Set set, int out)
-{
-    for (int i = from; i < to; ++i) {
-        const byte b = s[i];
-        if (set.contains(b))
-            continue;
-        if (s[out] != b)
-            s[out] = b;
-        ++out;
-    }
-    return out;
-}
-
-// Up to the first member every byte stays where it is: those are only read.
-template <class Set>
-inline int remove_members(byte *s, int from, int to, Set set)
-{
-    const int first = find_first(s, from, to, set);
-    return remove_members(s, first, to, set, first);
-}
-
-// remove_members over the bytes before min(the terminator's index, max),
-// that length given in `length`, and the bytes after those kept, up to it,
-// set to `pad`.
+// Removes the members of `set` from the bytes before min(the terminator's
+// index, max), that length given in `length`, and sets the bytes after those
+// kept, up to it, to `pad`. A byte is stored only where its value changes:
+// nothing is written before the first member.
 template <class Set>
 inline int remove_members_to_end(byte *s, int max, Set set, byte pad, int &length)
 {
@@ -192,17 +152,8 @@ inline int remove_members_to_end(byte *s, int max, Set set, byte pad, int &lengt
     return out;
 }
 
-// The bytes that are not members of `keep` and do not hold `value` yet.
-template <class Set>
-inline void replace_members(byte *s, int from, int to, Set keep, byte value)
-{
-    for (int i = from; i < to; ++i)
-        if (!keep.contains(s[i]) && s[i] != value)
-            s[i] = value;
-}
-
-// replace_members over the bytes before min(the terminator's index, max):
-// that length.
+// Overwrites with `value` the bytes before min(the terminator's index, max)
+// that are not members of `keep` and do not hold `value` yet: that length.
 template <class Set>
 inline int replace_members_to_end(byte *s, int max, Set keep, byte value)
 {

@@ -115,7 +115,6 @@ inline constexpr int kProbe = 8;
 
 // The index of the first byte in [from, to) that is a member of the set, or
 // `to` when there is none.
-TAGWEFT_FIND_FIRST(find_first_byte, OneByte)
 TAGWEFT_FIND_FIRST(find_first_table, Table)
 // The fused searches: the index of the first byte in [from, max) that is a
 // member of the set or the terminator, or max, measuring the text as they
@@ -176,12 +175,6 @@ inline int find_first_low_or_end(const byte *s, int from, int max, Keyed set)
     return TAGWEFT_MEASURING_SCAN(find_first_low_or_end_keyed, scalar::find_first_or_end, s, probed, max, set);
 }
 
-// The number of bytes in [from, to) equal to `value`.
-inline int count_byte(const byte *s, int from, int to, byte value)
-{
-    return TAGWEFT_SCAN(from, to, count_byte, scalar::count_byte, s, from, to, OneByte{value});
-}
-
 // The fused count: the number of bytes equal to `value` before min(the
 // terminator's index, max), with that length in `length`, measuring the
 // text as it counts (vector/count.hpp).
@@ -215,13 +208,6 @@ inline int find_nth_or_end(const byte *s, int max, byte value, int &n)
                                           OneByte{value}, n);
 }
 
-// The index of the n-th byte in [from, to) equal to `value`, counted from 1,
-// or `to` when there are fewer (or n is below 1).
-inline int find_nth_byte(const byte *s, int from, int to, byte value, int n)
-{
-    return TAGWEFT_SCAN(from, to, find_nth_byte, scalar::find_nth_byte, s, from, to, OneByte{value}, n);
-}
-
 // The number of members of d.plus in [from, end) less the number of
 // members of d.minus, end being min(the terminator's index, max), given in
 // `end`, measuring the text as it counts; in `last`, the index of the last
@@ -238,37 +224,25 @@ constexpr bool fits_difference(const CountDifference &d)
     return d.by_keys && has_ranges(d.plus) && has_ranges(d.minus);
 }
 
-// Removes the members of `set` from [from, to), the other bytes moving
-// forward in their order; returns the end of the bytes kept. The bytes from
-// there to `to` are left undefined. Nothing before the first member is
-// written, so a range without members is only read.
-inline int remove_members(byte *s, int from, int to, Keyed set)
-{
-    return TAGWEFT_SCAN(from, to, remove_members, scalar::remove_members<Keyed>, s, from, to, set);
-}
-
-// remove_members over the text up to min(the terminator's index, max),
-// given in `length`, measuring it as it goes, and the places freed at its
-// end, after the bytes kept, set to `pad`. Nothing at or past the
-// terminator is written, nor anything before the first member.
+// Removes the members of `set` from the text up to min(the terminator's
+// index, max), given in `length`, measuring it as it goes, the other bytes
+// moving forward in their order; returns the end of the bytes kept, and the
+// places freed after them are set to `pad`. Nothing at or past the
+// terminator is written, nor anything before the first member, so a text
+// without members is only read.
 inline int remove_members_to_end(byte *s, int max, Keyed set, byte pad, int &length)
 {
     return TAGWEFT_MEASURING_SCAN(remove_members_to_end, scalar::remove_members_to_end<Keyed>, s, max, set, pad,
                                   length);
 }
 
-// Overwrites with `value` every byte in [from, to) that is not a member of
-// `keep`, which must hold `value` itself and no byte from 128 on
+// Overwrites with `value` every byte of the text up to min(the terminator's
+// index, max) that is not a member of `keep`, measuring it as it goes: that
+// length. `keep` must hold `value` itself and no byte from 128 on
 // (fits_replacement). A byte is written only where it changes, or (in the
 // vector forms) where the register of 16 or 32 bytes that holds it has a
-// byte that changes: a range that needs no change is only read.
-inline void replace_members(byte *s, int from, int to, Table keep, byte value)
-{
-    TAGWEFT_SCAN(from, to, replace_members, scalar::replace_members<Table>, s, from, to, keep, value);
-}
-// replace_members over the text up to min(the terminator's index, max),
-// measuring it as it goes: that length. Stores as replace_members does, and
-// nothing at or past the terminator.
+// byte that changes: a text that needs no change is only read. Nothing at
+// or past the terminator is written.
 inline int replace_members_to_end(byte *s, int max, Table keep, byte value)
 {
     return TAGWEFT_MEASURING_SCAN(replace_members_to_end, scalar::replace_members_to_end<Table>, s, max, keep, value);

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The counts: the bytes of one value in a range, of two values in one pass,
+// The counts: the bytes of one value in the text, of two values in a range,
 // the n-th byte of a value, and the members of one set less those of
 // another.
 #pragma once
@@ -69,14 +69,6 @@ std::pair<int, int> count_pass(const byte *s, int from, int to, const M &m, cons
             other_total += count_at(other, to - W, lanes_from(W - (to - i)));
     }
     return {total, other_total};
-}
-
-template <Ops V>
-int count_byte(const byte *s, int from, int to, OneByte b)
-{
-    if (to - from < V::kWidth)
-        return scalar::count_in(s, from, to, b);
-    return count_pass<V>(s, from, to, matcher<V>(b), nullptr).first;
 }
 
 // The bytes equal to `value` in [from, to), with those equal to `other` in
@@ -272,38 +264,6 @@ int find_nth_or_end(const byte *s, int max, OneByte value, int &n)
     const int end = fused_pass<V>(s, 0, max, p);
     n = p.n;
     return n == 0 ? p.found : end;
-}
-
-// The index of the n-th byte equal to b (n from 1) in [from, to), or `to`.
-template <Ops V>
-int find_nth_byte(const byte *s, int from, int to, OneByte b, int n)
-{
-    constexpr int W = V::kWidth;
-    if (n < 1 || to - from < W)
-        return scalar::find_nth(s, from, to, b, n);
-    const auto m = matcher<V>(b);
-    int i = from;
-    // Two registers a step: one test and one subtraction per 2W bytes.
-    for (; i + 2 * W <= to; i += 2 * W) {
-        const std::uint32_t low = V::bits(m.match(V::load(s + i))), high = V::bits(m.match(V::load(s + i + W)));
-        const int in_low = count_bits(low), c = in_low + count_bits(high);
-        if (n <= c)
-            return n <= in_low ? i + nth_bit(low, n) : i + W + nth_bit(high, n - in_low);
-        n -= c;
-    }
-    for (; i + W <= to; i += W) {
-        const std::uint32_t bits = V::bits(m.match(V::load(s + i)));
-        const int c = count_bits(bits);
-        if (n <= c)
-            return i + nth_bit(bits, n);
-        n -= c;
-    }
-    if (i < to) {
-        const std::uint32_t bits = V::bits(m.match(V::load(s + to - W))) & lanes_from(W - (to - i));
-        if (n <= count_bits(bits))
-            return to - W + nth_bit(bits, n);
-    }
-    return to;
 }
 
 // Each lane's step in count_difference_to_end: with a byte shuffle, a lane's low

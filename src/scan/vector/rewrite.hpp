@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The rewrites in place: removing the members of a set from a range, and
+// The rewrites in place: removing the members of a set from the text, and
 // overwriting the bytes that are not members of a set. Both store only
-// within the range, and nothing where nothing changes.
+// within the text, and nothing where nothing changes.
 #pragma once
 
 #include <cstdint>
@@ -52,9 +52,9 @@ void pack_half(typename V::half v, std::uint32_t keep, byte *to)
 }
 
 
-// Removes the members from [from, to), moving the other bytes forward in
-// their order; returns the end of the bytes kept. The bytes before the first
-// member stay where they are and are not written. After it the range is
+// The compaction of remove_members_to_end: the members removed from a
+// range, the other bytes moving forward in their order. The bytes before the
+// first member stay where they are and are not written. After it the range is
 // taken two registers, a block, at a time. A block with no member is stored
 // whole at the end of the bytes kept so far (two loads, one test, two
 // stores). A block with one or two members, as nearly every block of text
@@ -166,38 +166,9 @@ Compactor<V, M> compactor(byte *p, M m)
     return Compactor<V, M>{p, m};
 }
 
-template <Ops V>
-int remove_members(byte *s, int from, int to, Keyed set)
-{
-    constexpr int W = V::kWidth;
-    using reg = typename V::reg;
-    const int first = find_first<V>(s, from, to, set);
-    if (to - first < W)
-        return scalar::remove_members(s, first, to, set, first);
-    const auto c = compactor<V>(s, matcher<V>(set));
-    byte *const p = s;
-    const int end = to;
-    int i = first, o = first;
-    for (; i + 2 * W + 2 <= end; i += 2 * W) {
-        const reg a = V::load(p + i), b = V::load(p + i + W);
-        const reg in_a = c.m.match(a), in_b = c.m.match(b);
-        if (!V::any(V::bit_or(in_a, in_b))) {
-            V::store(p + o, a);
-            V::store(p + o + W, b);
-            o += 2 * W;
-        } else {
-            o = c.take_block(a, b, V::bits(in_a), V::bits(in_b), i, o);
-        }
-    }
-    for (; i + W <= end; i += W) {
-        const reg v = V::load(p + i);
-        o = c.take(v, V::bits(c.m.match(v)), i, o);
-    }
-    return scalar::remove_members(s, i, to, set, o);
-}
-
-// remove_members up to the terminator or `max`, measuring the text as it
-// goes: the end of the bytes kept, with the length it found in `length`.
+// Removes the members of `set` from the text up to the terminator or `max`,
+// measuring the text as it goes: the end of the bytes kept, with the length
+// it found in `length`.
 // The first member is found by the fused search; from there the bytes go
 // one by one up to a multiple of two registers in memory, and then the
 // blocks are loaded aligned and tested for members and the terminator in
@@ -291,51 +262,11 @@ struct Replaced<V> {
     typename V::reg low, high;
 };
 
-// Overwrites with `value` the bytes of [from, to) that are not members of
-// `keep`, which holds `value` and no byte from 128 on (scan.hpp). Two
-// registers a step; each register is stored only when it holds a byte to
-// replace, so a range that needs no change is only read, and a register
-// with nothing to change is never written.
-template <Ops V>
-void replace_members(byte *s, int from, int to, Table keep, byte value)
-{
-    constexpr int W = V::kWidth;
-    if (to - from < W || !can_match<V>(keep)) {
-        scalar::replace_members(s, from, to, keep, value);
-        return;
-    }
-    const Replaced<V> replaced(keep, value);
-    const typename V::reg with = V::set1(value);
-    byte *const p = s;
-    auto one = [&](int at, typename V::reg v, typename V::reg r) {
-        if (V::any(r))
-            V::store(p + at, V::select(r, with, v));
-    };
-    int i = from;
-    for (; i + 2 * W <= to; i += 2 * W) {
-        const typename V::reg a = V::load(p + i), b = V::load(p + i + W);
-        const typename V::reg ra = replaced(a), rb = replaced(b);
-        if (V::any(V::bit_or(ra, rb))) {
-            one(i, a, ra);
-            one(i + W, b, rb);
-        }
-    }
-    // The rest: a register, and one that ends at `to` (replacing twice gives
-    // what replacing once gives, so it may overlap the one before).
-    if (i + W <= to) {
-        const typename V::reg v = V::load(p + i);
-        one(i, v, replaced(v));
-        i += W;
-    }
-    if (i < to) {
-        const typename V::reg v = V::load(p + to - W);
-        one(to - W, v, replaced(v));
-    }
-}
-
-// replace_members up to the terminator or `max`, measuring the text as it
-// goes: the length it found. The loads are aligned, from the register that
-// holds s[0], and two registers a step from a multiple of two registers on,
+// Overwrites with `value` the bytes of the text that are not members of
+// `keep`, which holds `value` and no byte from 128 on (scan.hpp), up to the
+// terminator or `max`, measuring the text as it goes: the length it found.
+// The loads are aligned, from the register that holds s[0], and two
+// registers a step from a multiple of two registers on,
 // so that every load shares a block of four registers with a byte of the
 // text (vector/length.hpp). Only whole registers within the text are
 // stored, each only when it holds a byte to replace; the bytes of the
