@@ -127,6 +127,21 @@ inline int find_nth_or_end(const byte *s, int max, OneByte value, int &n)
     return i;
 }
 
+// The compaction itself, from s[i] up to byte `until` or the terminator:
+// each byte not a member moves to s[out]; i and out are left after it.
+template <class Set>
+inline void compact_to_end(byte *s, int &i, int until, Set set, int &out)
+{
+    for (; i < until && s[i] != 0; ++i) {
+        const byte b = s[i];
+        if (set.contains(b))
+            continue;
+        if (s[out] != b)
+            s[out] = b;
+        ++out;
+    }
+}
+
 // Removes the members of `set` from the bytes before min(the terminator's
 // index, max), that length given in `length`, and sets the bytes after those
 // kept, up to it, to `pad`. A byte is stored only where its value changes:
@@ -138,14 +153,7 @@ inline int remove_members_to_end(byte *s, int max, Set set, byte pad, int &lengt
     while (i < max && s[i] != 0 && !set.contains(s[i]))
         ++i;
     int out = i;
-    for (; i < max && s[i] != 0; ++i) {
-        const byte b = s[i];
-        if (set.contains(b))
-            continue;
-        if (s[out] != b)
-            s[out] = b;
-        ++out;
-    }
+    compact_to_end(s, i, max, set, out);
     length = i;
     for (int j = out; j < i; ++j)
         s[j] = pad;

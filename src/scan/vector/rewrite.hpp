@@ -187,14 +187,7 @@ int remove_members_to_end(byte *s, int max, Keyed set, byte pad, int &length)
     byte *const p = s;
     int i = find_first_or_end<V, Keyed>(p, 0, max, set), o = i;
     auto by_bytes = [&](int until) {
-        for (; i < until && p[i] != 0; ++i) {
-            const byte b = p[i];
-            if (set.contains(b))
-                continue;
-            if (p[o] != b)
-                p[o] = b;
-            ++o;
-        }
+        scalar::compact_to_end(p, i, until, set, o);
         return i == until;
     };
     const int aligned = i + static_cast<int>((2 * W - reinterpret_cast<std::uintptr_t>(p + i) % (2 * W)) % (2 * W));
