@@ -101,54 +101,44 @@ int count_two(const byte *s, int from, int to, OneByte value, OneByte other, int
 // rounds. Where lanes or group returns true the pass stops there, and what
 // it returns is P's to say.
 // s[from] must be a byte of the text or its terminator.
-// One register of a fused pass, at < limit: P's lanes take its valid
-// lanes (those from start on, before limit and before a terminator); true
-// where the pass ends in it or right after it, with `end` set where a
-// terminator ends it.
 template <Ops V, class P>
-bool fused_register(std::uintptr_t origin, std::uintptr_t start, std::uintptr_t limit, std::uintptr_t at, P &p,
-                    int &end)
-{
-    constexpr int W = V::kWidth;
-    const typename V::reg v = V::load_aligned(reinterpret_cast<const byte *>(at));
-    const int index = static_cast<int>(static_cast<std::intptr_t>(at - origin));
-    std::uint32_t valid = V::kAllLanes;
-    if (at < start)
-        valid &= lanes_from(static_cast<int>(start - at));
-    const bool last = limit - at <= static_cast<std::uintptr_t>(W);
-    if (last)
-        valid &= ~lanes_from(static_cast<int>(limit - at));
-    const std::uint32_t zeros = V::bits(V::eq(v, V::zero())) & valid;
-    if (zeros != 0)
-        valid &= (zeros & (0u - zeros)) - 1;
-    if (p.lanes(v, valid, index))
-        return true;
-    if (zeros != 0)
-        end = index + lowest_bit(zeros);
-    return zeros != 0 || last;
-}
-
-// The rest of a fused pass after its first register, from `at` (the next
-// register). Under the 64-bit Windows convention a function saves the
-// vector registers from xmm6 on that it uses, so there this is a function
-// of its own: a text that ends in its first register then saves none of
-// the registers the steps below hold. Elsewhere it is inlined.
-#if defined(_WIN64)
-#define TAGWEFT_FUSED_REST [[gnu::noinline]]
-#else
-#define TAGWEFT_FUSED_REST [[gnu::always_inline]] inline
-#endif
-template <Ops V, class P>
-TAGWEFT_FUSED_REST int fused_rest(std::uintptr_t origin, std::uintptr_t start, std::uintptr_t limit, std::uintptr_t at,
-                                  P &p, int end)
+int fused_pass(const byte *s, int from, int max, P &p)
 {
     constexpr int W = V::kWidth;
     constexpr std::uintptr_t kStep = 4 * W;
-    auto at_ptr = [](std::uintptr_t a) { return reinterpret_cast<const byte *>(a); };
-    auto index = [origin](std::uintptr_t a) { return static_cast<int>(static_cast<std::intptr_t>(a - origin)); };
-    auto one = [&](std::uintptr_t a) { return fused_register<V>(origin, start, limit, a, p, end); };
+    if (from >= max)
+        return from;
+    const std::uintptr_t origin = reinterpret_cast<std::uintptr_t>(s);
+    const std::uintptr_t start = origin + static_cast<std::uintptr_t>(from);
+    const std::uintptr_t limit = start + static_cast<std::uintptr_t>(max - from);
+    auto at_ptr = [](std::uintptr_t at) { return reinterpret_cast<const byte *>(at); };
+    // The index of an address (negative before s).
+    auto index = [origin](std::uintptr_t at) { return static_cast<int>(static_cast<std::intptr_t>(at - origin)); };
     const typename V::reg zero = V::zero();
-    for (; at % kStep != 0; at += W)
+    int end = max;
+    // One register, at < limit: true where the pass ends in it or right
+    // after it.
+    auto one = [&](std::uintptr_t at) {
+        const typename V::reg v = V::load_aligned(at_ptr(at));
+        std::uint32_t valid = V::kAllLanes;
+        if (at < start)
+            valid &= lanes_from(static_cast<int>(start - at));
+        const bool last = limit - at <= static_cast<std::uintptr_t>(W);
+        if (last)
+            valid &= ~lanes_from(static_cast<int>(limit - at));
+        const std::uint32_t zeros = V::bits(V::eq(v, zero)) & valid;
+        if (zeros != 0)
+            valid &= (zeros & (0u - zeros)) - 1;
+        if (p.lanes(v, valid, index(at)))
+            return true;
+        if (zeros != 0)
+            end = index(at) + lowest_bit(zeros);
+        return zeros != 0 || last;
+    };
+    std::uintptr_t at = start - start % W;
+    if (one(at))
+        return end;
+    for (at += W; at % kStep != 0; at += W)
         if (at >= limit || one(at))
             return end;
     for (;;) {
@@ -179,23 +169,6 @@ TAGWEFT_FUSED_REST int fused_rest(std::uintptr_t origin, std::uintptr_t start, s
     for (;; at += W)
         if (at >= limit || one(at))
             return end;
-}
-#undef TAGWEFT_FUSED_REST
-
-template <Ops V, class P>
-int fused_pass(const byte *s, int from, int max, P &p)
-{
-    constexpr int W = V::kWidth;
-    if (from >= max)
-        return from;
-    const std::uintptr_t origin = reinterpret_cast<std::uintptr_t>(s);
-    const std::uintptr_t start = origin + static_cast<std::uintptr_t>(from);
-    const std::uintptr_t limit = start + static_cast<std::uintptr_t>(max - from);
-    int end = max;
-    const std::uintptr_t at = start - start % W;
-    if (fused_register<V>(origin, start, limit, at, p, end))
-        return end;
-    return fused_rest<V>(origin, start, limit, at + W, p, end);
 }
 
 // The bytes equal to one value: each match subtracts -1 from its lane, at
