@@ -14,9 +14,6 @@ extern "C" int16_t TAGWEFT_CALL MarkerCount(const unsigned char *strng, int16_t 
     // Positions 1 to end are offsets [0, end), counted as the text is
     // measured. An end beyond length + 1 is taken as length + 1, the
     // terminator, which a low byte of 0 counts.
-    // An empty range or text is answered without the scan's set-up.
-    if (end <= 0 || strng[0] == 0)
-        return static_cast<int16_t>(end > 0 && m == kTerminator ? 1 : 0);
     int n = 0;
     int count = count_byte_to_end(strng, clamp(end, 0, kMaxLength), m, n);
     if (n < end && m == kTerminator)

@@ -11,8 +11,6 @@ extern "C" int16_t TAGWEFT_CALL MarkerTotal(const unsigned char *strng, int16_t 
     // The low 8 bits of MarkChar against every byte before the terminator,
     // counted as the text is measured; a low byte of 0 therefore counts
     // nothing.
-    if (strng[0] == 0)
-        return 0;
     int length = 0;
     return static_cast<int16_t>(count_byte_to_end(strng, kMaxLength, static_cast<byte>(MarkChar), length));
 }

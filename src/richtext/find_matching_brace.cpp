@@ -14,8 +14,6 @@ static_assert(fits_braces(braces));
 
 extern "C" int16_t TAGWEFT_CALL FindMatchingBrace(const unsigned char *strng, int16_t start)
 {
-    if (strng[0] == 0)
-        return -2;
     // Only the bytes before `start` are measured first; the scan from there
     // measures the rest as it goes. A start past the text's end scans nothing.
     const int from = clamp(start, 1, kMaxLength + 1) - 1;

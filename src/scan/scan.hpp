@@ -94,15 +94,6 @@ inline std::size_t whole_length(const byte *s) { return measure(s, static_cast<s
 // near, and then no vector call is made.
 inline constexpr int kProbe = 8;
 
-#define TAGWEFT_FIND_FIRST(field, Set)                                                 \
-    inline int find_first(const byte *s, int from, int to, Set set)                   \
-    {                                                                                   \
-        const int probed = from + kProbe < to ? from + kProbe : to;                     \
-        const int i = scalar::find_first(s, from, probed, set);                         \
-        if (i < probed || i == to)                                                      \
-            return i;                                                                   \
-        return TAGWEFT_SCAN(i, to, field, scalar::find_first<Set>, s, i, to, set);      \
-    }
 #define TAGWEFT_FIND_LAST(field, Set)                                                  \
     inline int find_last(const byte *s, int from, int to, Set set)                    \
     {                                                                                   \
@@ -115,7 +106,14 @@ inline constexpr int kProbe = 8;
 
 // The index of the first byte in [from, to) that is a member of the set, or
 // `to` when there is none.
-TAGWEFT_FIND_FIRST(find_first_table, Table)
+inline int find_first(const byte *s, int from, int to, Table set)
+{
+    const int probed = from + kProbe < to ? from + kProbe : to;
+    const int i = scalar::find_first(s, from, probed, set);
+    if (i < probed || i == to)
+        return i;
+    return TAGWEFT_SCAN(i, to, find_first_table, scalar::find_first<Table>, s, i, to, set);
+}
 // The fused searches: the index of the first byte in [from, max) that is a
 // member of the set or the terminator, or max, measuring the text as they
 // search (vector/search.hpp). s[from] must be a byte of the text or its
@@ -142,7 +140,6 @@ TAGWEFT_FIND_FIRST_OR_END(find_first_or_end_high, HighBytes)
 TAGWEFT_FIND_LAST(find_last_byte, OneByte)
 TAGWEFT_FIND_LAST(find_last_keyed, Keyed)
 TAGWEFT_FIND_LAST(find_last_table, Table)
-#undef TAGWEFT_FIND_FIRST
 #undef TAGWEFT_FIND_LAST
 
 // The fused backward search: the index of the last member in [0, n), or
@@ -177,9 +174,14 @@ inline int find_first_low_or_end(const byte *s, int from, int max, Keyed set)
 
 // The fused count: the number of bytes equal to `value` before min(the
 // terminator's index, max), with that length in `length`, measuring the
-// text as it counts (vector/count.hpp).
+// text as it counts (vector/count.hpp). The fused forms below answer an
+// empty text without a call, as the fused searches do.
 inline int count_byte_to_end(const byte *s, int max, byte value, int &length)
 {
+    if (max <= 0 || s[0] == 0) {
+        length = 0;
+        return 0;
+    }
     return TAGWEFT_MEASURING_SCAN(count_byte_to_end, scalar::count_byte_to_end, s, max, OneByte{value}, length);
 }
 
@@ -232,6 +234,10 @@ constexpr bool fits_difference(const CountDifference &d)
 // without members is only read.
 inline int remove_members_to_end(byte *s, int max, Keyed set, byte pad, int &length)
 {
+    if (max <= 0 || s[0] == 0) {
+        length = 0;
+        return 0;
+    }
     return TAGWEFT_MEASURING_SCAN(remove_members_to_end, scalar::remove_members_to_end<Keyed>, s, max, set, pad,
                                   length);
 }
@@ -245,6 +251,8 @@ inline int remove_members_to_end(byte *s, int max, Keyed set, byte pad, int &len
 // or past the terminator is written.
 inline int replace_members_to_end(byte *s, int max, Table keep, byte value)
 {
+    if (max <= 0 || s[0] == 0)
+        return 0;
     return TAGWEFT_MEASURING_SCAN(replace_members_to_end, scalar::replace_members_to_end<Table>, s, max, keep, value);
 }
 constexpr bool fits_replacement(const ByteSet &keep, byte value)
@@ -298,6 +306,8 @@ constexpr bool fits_depth_pairs(const DepthPairs &p)
 // need both bytes to fit one NibbleKeyed set (fits_braces).
 inline int find_depth_below_or_end(const byte *s, int from, int max, const BracePair &pair, int &depth)
 {
+    if (from < max && s[from] == 0)
+        return from;
     return TAGWEFT_MEASURING_SCAN(find_depth_below_or_end, scalar::find_depth_below_or_end, s, from, max, pair,
                                   depth);
 }

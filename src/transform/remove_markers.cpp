@@ -14,7 +14,7 @@ constexpr Keyed markers = keyed(remove_markers::markers);
 
 extern "C" int16_t TAGWEFT_CALL RemoveMarkers(unsigned char *strng)
 {
-    if (strng == nullptr || strng[0] == 0)
+    if (strng == nullptr)
         return 0;
 
     // The non-marker bytes move forward in their order over the markers

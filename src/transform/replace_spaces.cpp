@@ -17,7 +17,7 @@ constexpr Table kept = table(kept_bytes);
 
 extern "C" int16_t TAGWEFT_CALL ReplaceSpaces(unsigned char *strng)
 {
-    if (strng == nullptr || strng[0] == 0)
+    if (strng == nullptr)
         return 0;
 
     // The whole text, however long, window by window, each measured as it
