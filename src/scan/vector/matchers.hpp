@@ -150,6 +150,104 @@ auto zero_matcher(Keyed k)
 {
     return KeyedOrZero<V>(k.set->keyed());
 }
+// A Table set and the terminator by the set's own pair of nibble tables: a
+// bit that no high nibble's row takes is set in the entries of low nibble 0
+// and high nibble 0, so that the lookups' AND is not 0 at byte 0 as at
+// every member. hits(v) is that AND (not a mask): a step is tested by
+// whether any lane of its registers' OR is not 0, five operations a
+// register where OrZero<NibbleMatcher> takes ten. A set whose rows take
+// all eight bits leaves none free (has_free_bit) and takes OrZero instead.
+//
+// Where the set has no member from 128 on (kAscii), the low nibble's lookup
+// takes the byte itself: the shuffle gives 0 for a lane from 128 on, which
+// is then no member, as it should be.
+template <ShuffleOps V, bool kAscii>
+struct NibbleOrZero {
+    // The bits that the high nibbles' rows take.
+    static byte rows_bits(const NibbleTables &t)
+    {
+        byte used = 0;
+        for (byte h : t.high[0])
+            used = static_cast<byte>(used | h);
+        return used;
+    }
+    static bool has_free_bit(const NibbleTables &t) { return rows_bits(t) != 0xFF; }
+    // Whether no high nibble from 8 on makes a member with any low nibble.
+    static bool below_128(const NibbleTables &t)
+    {
+        byte high = 0;
+        for (int h = 8; h < 16; ++h)
+            high = static_cast<byte>(high | t.high[0][h]);
+        return high == 0;
+    }
+
+    explicit NibbleOrZero(const NibbleTables &t)
+    {
+        const byte used = rows_bits(t);
+        const byte free = static_cast<byte>(~used & (used + 1)); // the lowest bit not taken
+        const typename V::reg at_zero = V::bit_and(V::set1(free), V::table16(kFirstOnly));
+        low = V::bit_or(V::table16(reinterpret_cast<const std::int8_t *>(t.low[0].data())), at_zero);
+        high = V::bit_or(V::table16(reinterpret_cast<const std::int8_t *>(t.high[0].data())), at_zero);
+    }
+    static constexpr std::int8_t kFirstOnly[16] = {-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    typename V::reg hits(typename V::reg v) const
+    {
+        const typename V::reg nibble = V::set1(0x0F);
+        const typename V::reg by_low = kAscii ? V::lookup_ascii(low, v) : V::lookup16(low, V::bit_and(v, nibble));
+        return V::bit_and(by_low, V::lookup16(high, V::bit_and(V::shift_right_4(v), nibble)));
+    }
+    // The lanes of a register of hits that are members or the terminator.
+    static std::uint32_t hit_bits(typename V::reg h) { return V::bits(V::eq(h, V::zero())) ^ V::kAllLanes; }
+    static bool any_hit(typename V::reg h) { return any_nonzero<V>(h); }
+    typename V::reg match(typename V::reg v) const { return V::bit_xor(V::eq(hits(v), V::zero()), V::ones()); }
+    typename V::reg low, high;
+};
+
+// The uniform face of a matcher for the fused searches: hits(v) and the
+// tests of a register of hits, which for a mask matcher are its match and
+// the mask's own bits.
+template <Ops V, class M>
+typename V::reg hits_of(const M &m, typename V::reg v)
+{
+    if constexpr (requires { m.hits(v); })
+        return m.hits(v);
+    else
+        return m.match(v);
+}
+template <Ops V, class M>
+std::uint32_t hit_bits(typename V::reg h)
+{
+    if constexpr (requires { M::hit_bits(h); })
+        return M::hit_bits(h);
+    else
+        return V::bits(h);
+}
+template <Ops V, class M>
+bool any_hit(typename V::reg h)
+{
+    if constexpr (requires { M::any_hit(h); })
+        return M::any_hit(h);
+    else
+        return V::any(h);
+}
+
+// Calls f with the matcher of a set and the terminator that the fused
+// searches test it by: for a Table set with a byte shuffle, the nibble
+// tables with the terminator folded in where a bit is free.
+template <Ops V, class Set, class F>
+auto with_zero_matcher(Set set, F &&f)
+{
+    if constexpr (std::is_same_v<Set, Table> && V::kHasShuffle) {
+        const NibbleTables &t = set.set->nibbles();
+        if (NibbleOrZero<V, true>::has_free_bit(t)) {
+            if (NibbleOrZero<V, true>::below_128(t))
+                return f(NibbleOrZero<V, true>(t));
+            return f(NibbleOrZero<V, false>(t));
+        }
+    }
+    return f(zero_matcher<V>(set));
+}
+
 // Whether V tests the set a register at a time: every form but a Table
 // whose set neither it nor its complement fits in ranges, without a byte
 // shuffle; those go byte by byte.

@@ -127,6 +127,35 @@ int find_last_pair(const byte *s, int from, int to, int a, byte pa, int b, byte 
     return from - 1;
 }
 
+// A run of byte values lo..lo + span that holds no member of a set and not
+// 0, around one byte value; span < 0 where there is none (the byte is a
+// member or 0, or the set's ranges do not tell).
+struct Gap {
+    int lo = 0, span = -1;
+};
+inline Gap gap_around(const ByteSet &set, byte b)
+{
+    const ByteRanges &r = set.ranges();
+    if (b == 0 || r.count <= 0)
+        return {};
+    int lo = 1, hi = 255;
+    for (int k = 0; k < r.count; ++k) {
+        const int first = r.lo[k], last = r.lo[k] + r.span[k];
+        if (r.complement) { // the ranges of the bytes that are no members
+            if (b >= first && b <= last)
+                return {first > 1 ? first : 1, last - (first > 1 ? first : 1)};
+        } else if (last < b) {
+            lo = last + 1;
+        } else if (first > b) {
+            hi = first - 1;
+            break;
+        } else {
+            return {};
+        }
+    }
+    return r.complement ? Gap{} : Gap{lo, hi - lo};
+}
+
 // The fused search: the index of the first byte in [from, max) that is a
 // member or the terminator, or max, in one pass that measures the text as
 // it searches. The loads are aligned, as the length measure's
@@ -134,15 +163,23 @@ int find_last_pair(const byte *s, int from, int to, int a, byte pa, int b, byte 
 // passed over, registers up to a multiple of four registers, then four a
 // step; each block read holds a byte of the text not yet passed, so no page
 // the text does not occupy is touched. s[from] must be a byte of the text
-// or its terminator.
-template <Ops V, class Set>
-int find_first_or_end(const byte *s, int from, int max, Set set)
+// or its terminator. The matcher M finds a member or the terminator
+// (with_zero_matcher).
+//
+// Where `gap` holds a run of values with no member (the one around the
+// first byte: a word of letters, a run of spaces), the steps are first
+// passed while all their bytes lie in it, an unsigned range test of the
+// four registers' least value: about half the work of the nibble lookups.
+// A step with a byte outside it is tested in full; after a few such steps
+// without a member (text of mixed bytes) the steps are tested in full
+// from then on.
+template <Ops V, class M>
+int find_first_or_end_by(const byte *s, int from, int max, const M &m, Gap gap = {})
 {
     constexpr int W = V::kWidth;
     constexpr std::uintptr_t kStep = 4 * W;
-    if (from >= max)
-        return max;
-    const auto m = zero_matcher<V>(set);
+    constexpr int kLapse = 8;
+    using reg = typename V::reg;
     const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(s + from);
     const std::uintptr_t room = static_cast<std::uintptr_t>(max - from);
     auto found = [&](std::uintptr_t place) {
@@ -150,31 +187,71 @@ int find_first_or_end(const byte *s, int from, int max, Set set)
         return i < room ? from + static_cast<int>(i) : max;
     };
     auto at_ = [](std::uintptr_t a) { return reinterpret_cast<const byte *>(a); };
+    auto bits = [](reg h) { return hit_bits<V, M>(h); };
     std::uintptr_t at = start - start % W;
-    if (const std::uint32_t first = V::bits(m.match(V::load_aligned(at_(at)))) >> (start % W))
+    if (const std::uint32_t first = bits(hits_of<V>(m, V::load_aligned(at_(at)))) >> (start % W))
         return found(start + static_cast<std::uintptr_t>(lowest_bit(first)));
     for (at += W; at % kStep != 0; at += W) {
         if (at - start >= room)
             return max;
-        if (const std::uint32_t bits = V::bits(m.match(V::load_aligned(at_(at)))))
-            return found(at + static_cast<std::uintptr_t>(lowest_bit(bits)));
+        if (const std::uint32_t b = bits(hits_of<V>(m, V::load_aligned(at_(at)))))
+            return found(at + static_cast<std::uintptr_t>(lowest_bit(b)));
+    }
+    // The first member or terminator of the step at p, or 0 for none.
+    auto in_step = [&](const byte *p, std::uintptr_t a, int &result) {
+        const reg h0 = hits_of<V>(m, V::load_aligned(p)), h1 = hits_of<V>(m, V::load_aligned(p + W)),
+                  h2 = hits_of<V>(m, V::load_aligned(p + 2 * W)), h3 = hits_of<V>(m, V::load_aligned(p + 3 * W));
+        if (!any_hit<V, M>(V::bit_or(V::bit_or(h0, h1), V::bit_or(h2, h3)))) [[likely]]
+            return false;
+        if (const std::uint32_t k = bits(h0))
+            result = found(a + static_cast<std::uintptr_t>(lowest_bit(k)));
+        else if (const std::uint32_t k1 = bits(h1))
+            result = found(a + W + static_cast<std::uintptr_t>(lowest_bit(k1)));
+        else if (const std::uint32_t k2 = bits(h2))
+            result = found(a + 2 * W + static_cast<std::uintptr_t>(lowest_bit(k2)));
+        else
+            result = found(a + 3 * W + static_cast<std::uintptr_t>(lowest_bit(bits(h3))));
+        return true;
+    };
+    int result = max;
+    if (gap.span >= 0) {
+        // b lies in the gap when b - lo is at most span, taken modulo 256:
+        // when lo - 1 - b, its complement, is at least 255 - span. The
+        // least of that over the step's four registers tells for all.
+        const reg below = V::set1(gap.lo - 1), floor = V::set1(255 - gap.span);
+        for (int lapse = 0; lapse < kLapse; at += kStep) {
+            if (at - start >= room) [[unlikely]]
+                return max;
+            const byte *p = at_(at);
+            const reg least = V::min_u8(
+                V::min_u8(V::sub(below, V::load_aligned(p)), V::sub(below, V::load_aligned(p + W))),
+                V::min_u8(V::sub(below, V::load_aligned(p + 2 * W)), V::sub(below, V::load_aligned(p + 3 * W))));
+            if (V::bits(V::eq(V::min_u8(least, floor), floor)) == V::kAllLanes) [[likely]]
+                continue;
+            if (in_step(p, at, result))
+                return result;
+            ++lapse;
+        }
     }
     for (;; at += kStep) {
         if (at - start >= room) [[unlikely]]
             return max;
-        const byte *p = at_(at);
-        const typename V::reg a = m.match(V::load_aligned(p)), b = m.match(V::load_aligned(p + W)),
-                              c = m.match(V::load_aligned(p + 2 * W)), d = m.match(V::load_aligned(p + 3 * W));
-        if (V::any(V::bit_or(V::bit_or(a, b), V::bit_or(c, d)))) [[unlikely]] {
-            if (const std::uint32_t bits = V::bits(a))
-                return found(at + static_cast<std::uintptr_t>(lowest_bit(bits)));
-            if (const std::uint32_t bits = V::bits(b))
-                return found(at + W + static_cast<std::uintptr_t>(lowest_bit(bits)));
-            if (const std::uint32_t bits = V::bits(c))
-                return found(at + 2 * W + static_cast<std::uintptr_t>(lowest_bit(bits)));
-            return found(at + 3 * W + static_cast<std::uintptr_t>(lowest_bit(V::bits(d))));
-        }
+        if (in_step(at_(at), at, result)) [[unlikely]]
+            return result;
     }
+}
+
+template <Ops V, class Set>
+int find_first_or_end(const byte *s, int from, int max, Set set)
+{
+    if (from >= max)
+        return max;
+    return with_zero_matcher<V>(set, [&](const auto &m) {
+        if constexpr (std::is_same_v<Set, Table>)
+            return find_first_or_end_by<V>(s, from, max, m, gap_around(*set.set, s[from]));
+        else
+            return find_first_or_end_by<V>(s, from, max, m);
+    });
 }
 
 } // namespace
