@@ -45,6 +45,11 @@ extern "C" int16_t TAGWEFT_CALL MarkerFindEnd(const unsigned char *strng, int16_
     // The search begins at offset e, *end brought into 1..length + 1 first:
     // the bytes before it are measured, and the search goes on from there
     // to a stop or the terminator.
+    // An empty text ends at once, whatever the arguments.
+    if (strng[0] == kTerminator) {
+        *end = 1;
+        return 0;
+    }
     const int e = prefix_length(strng, *end - 1);
     const Keyed *stops = stops_for(*mode);
     const int i = stops != nullptr ? find_first_low_or_end(strng, e, kMaxLength, *stops)

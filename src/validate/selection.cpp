@@ -101,6 +101,8 @@ private:
         if (strng_[S] != kSpace)
             return 0;
         const int i = find_first_or_end(strng_, S, kMaxLength, Table{&r_.leading_space_skip.acts_on()});
+        spaces_from_ = S;
+        spaces_to_ = i;
         if (at_end(i))
             return 0;
         const Action &a = r_.leading_space_skip[strng_[i]];
@@ -151,7 +153,13 @@ private:
     int EndScan()
     {
         const Scan &scan = IsBitmap && r_.end_scan_in_bitmap ? *r_.end_scan_in_bitmap : r_.end_scan;
-        const int k = find_first_or_end(strng_, E, kMaxLength, Table{&scan.acts_on()});
+        // Where E lies among the spaces that the skip passed over and the
+        // scan passes over spaces, it goes on from where the skip ended:
+        // a long run of spaces is read once, not twice.
+        const bool in_spaces = E >= spaces_from_ && E < spaces_to_ && scan[kSpace].step == Step::Pass;
+        const int k = find_first_or_end(strng_, in_spaces ? spaces_to_ : E, kMaxLength, Table{&scan.acts_on()});
+        // The spaces between E and where the scan began hold no byte that
+        // the widened check refuses: it refuses only what the end scan does.
         end_scan_from_ = E;
         if (at_end(k)) {
             E = k;
@@ -201,12 +209,15 @@ private:
     bool ran_off_ = false; // HaveStart met no byte that stops it
     // Where HaveStart began, scanning back, and where the end scan began.
     int start_scan_to_ = 0, end_scan_from_ = 0;
+    // The spaces [spaces_from_, spaces_to_) that the leading-space skip
+    // passed over; none where it did not run.
+    int spaces_from_ = 0, spaces_to_ = 0;
 };
 
 } // namespace
 
-std::int16_t validate(const Routine &routine, const unsigned char *strng, const unsigned char *SelText, std::int16_t *start,
-                      std::int16_t *end)
+std::int16_t validate_text(const Routine &routine, const unsigned char *strng, const unsigned char *SelText,
+                           std::int16_t *start, std::int16_t *end)
 {
     // A call outside the accepted ranges is taken as the nearest accepted
     // one: S into 1..n + 1, then an E beyond the terminator's position (and

@@ -190,7 +190,19 @@ consteval bool searches_fit_tables(const Routine &r)
 
 // Runs `routine` on the caller's arguments: the shared body of every
 // validator export, with its contract as the public header states it.
-std::int16_t validate(const Routine &routine, const unsigned char *strng, const unsigned char *SelText, std::int16_t *start,
-                      std::int16_t *end);
+std::int16_t validate_text(const Routine &routine, const unsigned char *strng, const unsigned char *SelText,
+                           std::int16_t *start, std::int16_t *end);
+inline std::int16_t validate(const Routine &routine, const unsigned char *strng, const unsigned char *SelText,
+                             std::int16_t *start, std::int16_t *end)
+{
+    // An empty text: the start is taken onto its terminator, where every
+    // routine refuses alike, before any call or scan.
+    if (strng[0] == model::kTerminator) {
+        *start = 0;
+        *end = 1;
+        return static_cast<std::int16_t>(kAtTerminator);
+    }
+    return validate_text(routine, strng, SelText, start, end);
+}
 
 } // namespace tagweft::selection

@@ -66,8 +66,8 @@ template <Ops V, class M>
     // is given up: in text with line breaks every step has a low byte.
     constexpr int kLapse = 8;
     auto any_match = [&match](const byte *p) {
-        return V::any(V::bit_or(V::bit_or(match.match(V::load_aligned(p)), match.match(V::load_aligned(p + W))),
-                                V::bit_or(match.match(V::load_aligned(p + 2 * W)), match.match(V::load_aligned(p + 3 * W)))));
+        const auto hits = [&match](const byte *q) { return hits_of<V>(match, V::load_aligned(q)); };
+        return any_hit<V, M>(V::bit_or(V::bit_or(hits(p), hits(p + W)), V::bit_or(hits(p + 2 * W), hits(p + 3 * W))));
     };
     for (int passed = 0; passed < kLapse;) {
         at += 4 * W;
@@ -119,7 +119,7 @@ template <Ops V, class M>
         const std::uintptr_t next = at + kStep;
         if (next % kChunk != 0) [[likely]]
             continue;
-        const bool holds = V::bits(match.match(chunk_least)) != 0;
+        const bool holds = hit_bits<V, M>(hits_of<V>(match, chunk_least)) != 0;
         chunk_least = V::ones();
         holding = holds ? next : holding;
         passed = holds ? 0 : passed + 1;
@@ -133,8 +133,8 @@ template <Ops V, class M>
 // The index of the last member in [0, n), or -1, with n = min(the index of
 // the terminator, max) in `length`. s[0] must be a byte of the text or its
 // terminator; a max below 1 reads nothing.
-template <Ops V, class Set>
-int find_last_to_end(const byte *s, int max, Set set, int &length)
+template <Ops V, class Set, class M>
+int find_last_to_end_by(const byte *s, int max, Set set, const M &match, int &length)
 {
     constexpr int W = V::kWidth;
     constexpr int kLanes = 4 * W;
@@ -150,10 +150,23 @@ int find_last_to_end(const byte *s, int max, Set set, int &length)
         return -1;
     }
 
-    const auto match = zero_matcher<V>(set); // a member or the terminator
-    const reg top = V::set1(highest_member(set));
     const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(s);
     const auto room = static_cast<std::uintptr_t>(max);
+    {
+        // A text that ends in the register that holds its first byte (a
+        // short one) is answered from that register alone, before the set-up
+        // of the steps.
+        const int lane = static_cast<int>(start % W);
+        const reg v = V::load_aligned(s - lane);
+        const std::uint32_t zeros = V::bits(V::eq(v, V::zero())) >> lane;
+        if (zeros != 0 || max <= W - lane) {
+            const int end = zeros != 0 && lowest_bit(zeros) < max ? lowest_bit(zeros) : (max < W - lane ? max : W - lane);
+            const std::uint32_t members = (hit_bits<V, M>(hits_of<V>(match, v)) >> lane) & ~lanes_from(end);
+            length = end;
+            return members != 0 ? highest_bit(members) : -1;
+        }
+    }
+    const reg top = V::set1(highest_member(set));
     auto at_ = [](std::uintptr_t a) { return reinterpret_cast<const byte *>(a); };
 
     // The members and the terminators of the step at `a`, one mask a register.
@@ -165,7 +178,7 @@ int find_last_to_end(const byte *s, int max, Set set, int &length)
         for (int k = 0; k < 4; ++k) {
             const reg v = V::load_aligned(at_(a + static_cast<std::uintptr_t>(k * W)));
             t.zeros[k] = V::bits(V::eq(v, V::zero()));
-            t.members[k] = V::bits(match.match(v)) & ~t.zeros[k];
+            t.members[k] = hit_bits<V, M>(hits_of<V>(match, v)) & ~t.zeros[k];
         }
         return t;
     };
@@ -278,6 +291,13 @@ int find_last_to_end(const byte *s, int max, Set set, int &length)
         last_holding(untested, at + kStep);
         quick = false;
     }
+}
+
+template <Ops V, class Set>
+int find_last_to_end(const byte *s, int max, Set set, int &length)
+{
+    // The matcher finds a member or the terminator.
+    return with_zero_matcher<V>(set, [&](const auto &m) { return find_last_to_end_by<V>(s, max, set, m, length); });
 }
 
 // The fused forward search for a set of low bytes (find_first_or_end in

@@ -166,15 +166,15 @@ inline Gap gap_around(const ByteSet &set, byte b)
 // or its terminator. The matcher M finds a member or the terminator
 // (with_zero_matcher).
 //
-// Where `gap` holds a run of values with no member (the one around the
-// first byte: a word of letters, a run of spaces), the steps are first
+// Where the set `gaps` has a run of values with no member around the first
+// byte (a word of letters, a run of spaces), the steps are first
 // passed while all their bytes lie in it, an unsigned range test of the
 // four registers' least value: about half the work of the nibble lookups.
 // A step with a byte outside it is tested in full; after a few such steps
 // without a member (text of mixed bytes) the steps are tested in full
 // from then on.
 template <Ops V, class M>
-int find_first_or_end_by(const byte *s, int from, int max, const M &m, Gap gap = {})
+int find_first_or_end_by(const byte *s, int from, int max, const M &m, const ByteSet *gaps = nullptr)
 {
     constexpr int W = V::kWidth;
     constexpr std::uintptr_t kStep = 4 * W;
@@ -214,6 +214,9 @@ int find_first_or_end_by(const byte *s, int from, int max, const M &m, Gap gap =
         return true;
     };
     int result = max;
+    // s[from] is neither a member nor the terminator, or the search would
+    // have ended: the gap is the one around it.
+    const Gap gap = gaps != nullptr ? gap_around(*gaps, s[from]) : Gap{};
     if (gap.span >= 0) {
         // b lies in the gap when b - lo is at most span, taken modulo 256:
         // when lo - 1 - b, its complement, is at least 255 - span. The
@@ -248,7 +251,7 @@ int find_first_or_end(const byte *s, int from, int max, Set set)
         return max;
     return with_zero_matcher<V>(set, [&](const auto &m) {
         if constexpr (std::is_same_v<Set, Table>)
-            return find_first_or_end_by<V>(s, from, max, m, gap_around(*set.set, s[from]));
+            return find_first_or_end_by<V>(s, from, max, m, set.set);
         else
             return find_first_or_end_by<V>(s, from, max, m);
     });
