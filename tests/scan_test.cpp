@@ -786,6 +786,57 @@ TEST(ScanForms, FusedSearchesAgree)
     }
 }
 
+// The fused searches of a Table set over long runs of one byte value that
+// no set holds, or that some do (letters, spaces, bytes above 127, a line
+// feed): a member or the terminator at and around every place where a
+// register or a step begins, a few other bytes scattered before it (so that
+// the runs' range test gives up), and a set whose rows take every bit of
+// its tables, which leaves none for the terminator.
+TEST(ScanForms, FusedTableSearchesAgreeOverRuns)
+{
+    static constexpr ByteSet kEveryRowBit{"\x01\x12\x23\x34\x45\x56\x67\x78"};
+    static_assert(sc::fits_table(kEveryRowBit) && kEveryRowBit.nibbles().high[0][7] == 0x80);
+    std::vector<sc::Table> sets(std::begin(kTableSets), std::end(kTableSets));
+    sets.push_back(sc::table(kEveryRowBit));
+    constexpr int kLength = 700;
+    alignas(128) static byte buffer[kLength + 512];
+    const byte runs[] = {'a', ' ', 0xC5, '\n', 0x7F};
+    const byte strays[] = {'.', 'Q', 0x12, 0xFF};
+    std::vector<int> places;
+    for (int p = 0; p < kLength; ++p)
+        if (p < 40 || p % 128 < 2 || p % 128 == 31 || p % 128 == 32 || p % 128 == 127)
+            places.push_back(p);
+    for (const Implementation *f : forms()) {
+        SCOPED_TRACE(f->name);
+        for (int offset : {0, 33})
+            for (const byte run : runs)
+                for (int strays_every : {0, 40})
+                    for (int place : places) {
+                        byte *s = buffer + offset;
+                        std::fill(s, s + kLength, run);
+                        s[kLength] = 0;
+                        for (int i = strays_every; strays_every > 0 && i < place; i += strays_every)
+                            s[i] = strays[i % std::size(strays)];
+                        std::fill(s + kLength + 1, std::end(buffer), byte{'a'});
+                        for (const byte at_place : {byte{0}, byte{'.'}, byte{0xC6}}) {
+                            s[place] = at_place;
+                            for (const sc::Table set : sets) {
+                                for (const int from : {0, 5})
+                                    ASSERT_EQ(f->find_first_or_end_table(s, from, 32766, set),
+                                              bytewise.find_first_or_end_table(s, from, 32766, set))
+                                        << offset << " run " << int{run} << " place " << place << " byte " << int{at_place};
+                                int got = -1, want = -2;
+                                ASSERT_EQ(f->find_last_to_end_table(s, 32766, set, got),
+                                          bytewise.find_last_to_end_table(s, 32766, set, want))
+                                    << offset << " run " << int{run} << " place " << place << " byte " << int{at_place};
+                                ASSERT_EQ(got, want);
+                            }
+                        }
+                        s[place] = run;
+                    }
+    }
+}
+
 // The fused counts over long texts of one byte, where a step of four
 // registers is added up by groups: a lone marker, or the n-th byte sought,
 // at and around the places where groups begin and end, with the terminator

@@ -701,4 +701,22 @@ TEST(SelectionProperty, LongTextsFollowTheStepLists)
     }
 }
 
+// A selection that starts in a long run of spaces, which the leading-space
+// skip crosses and the end scan may then go on from: the run ending the
+// text, or before a letter, a line break, a barrier or a marker 7, with the
+// end in the run, at its end and beyond.
+TEST(SelectionProperty, RunsOfSpacesFollowTheStepLists)
+{
+    const std::string endings[] = {"", "x", "\r\nab", "\x03 a", "\x05", "\x07", "\x1d.", "\x01z"};
+    for (const int run : {40, 300, 2000})
+        for (const std::string &before : {std::string(), std::string("ab\x1f")})
+            for (const std::string &ending : endings) {
+                const std::string text = before + std::string(static_cast<std::size_t>(run), ' ') + ending;
+                const int first = static_cast<int>(before.size()) + 1, n = static_cast<int>(text.size());
+                for (const int start : {first, first + 1, first + run / 2})
+                    for (const int end : {start, start + 1, first + run - 1, first + run, n + 1})
+                        expect_reference(text, "", start, end, start, end);
+            }
+}
+
 } // namespace

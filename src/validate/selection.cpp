@@ -39,7 +39,7 @@ int check_selected_text(const Scan &check, const byte *sel)
 // bytes just before `to` are searched backward first, where the member
 // sought usually is; the rest in one forward pass, which reads a text that
 // holds no member (or none near) faster than a backward scan does.
-int last_before(const byte *s, int to, Table set)
+inline int last_before(const byte *s, int to, Table set)
 {
     constexpr int kNear = 256;
     const int near = to > kNear ? to - kNear : 0;
@@ -48,6 +48,20 @@ int last_before(const byte *s, int to, Table set)
         return i;
     int length = 0;
     return find_last_to_end(s, near, set, length);
+}
+
+// The text bytes among the first `count`, as prefix_length gives it, byte
+// by byte for a count of a few bytes (a position near the text's start),
+// where a vector call costs more than the bytes.
+int bytes_before(const byte *s, int count)
+{
+    constexpr int kFew = 16;
+    if (count > kFew)
+        return prefix_length(s, count);
+    int n = 0;
+    while (n < count && s[n] != kTerminator)
+        ++n;
+    return n;
 }
 
 // One call's working state, and the phases in their order. S and E are the
@@ -224,11 +238,11 @@ std::int16_t validate_text(const Routine &routine, const unsigned char *strng, c
     // so above S) onto it. An E not above S stays: it selects one byte. Only
     // the bytes up to S and then to E are measured; the scans measure the
     // rest of the text as far as they go.
-    const int before_start = prefix_length(strng, *start - 1);
+    const int before_start = bytes_before(strng, *start - 1);
     int S = before_start + 1;
     int E = *end;
     if (E > S) {
-        const int before_end = before_start + prefix_length(strng + before_start, E - 1 - before_start);
+        const int before_end = before_start + bytes_before(strng + before_start, E - 1 - before_start);
         if (before_end < E - 1)
             E = before_end + 1;
     }
