@@ -134,7 +134,7 @@ template <Ops V, class M>
 // the terminator, max) in `length`. s[0] must be a byte of the text or its
 // terminator; a max below 1 reads nothing.
 template <Ops V, class Set, class M>
-int find_last_to_end_by(const byte *s, int max, Set set, const M &match, int &length)
+[[gnu::noinline]] int find_last_to_end_by(const byte *s, int max, Set set, const M &match, int &length)
 {
     constexpr int W = V::kWidth;
     constexpr int kLanes = 4 * W;
@@ -152,20 +152,6 @@ int find_last_to_end_by(const byte *s, int max, Set set, const M &match, int &le
 
     const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(s);
     const auto room = static_cast<std::uintptr_t>(max);
-    {
-        // A text that ends in the register that holds its first byte (a
-        // short one) is answered from that register alone, before the set-up
-        // of the steps.
-        const int lane = static_cast<int>(start % W);
-        const reg v = V::load_aligned(s - lane);
-        const std::uint32_t zeros = V::bits(V::eq(v, V::zero())) >> lane;
-        if (zeros != 0 || max <= W - lane) {
-            const int end = zeros != 0 && lowest_bit(zeros) < max ? lowest_bit(zeros) : (max < W - lane ? max : W - lane);
-            const std::uint32_t members = (hit_bits<V, M>(hits_of<V>(match, v)) >> lane) & ~lanes_from(end);
-            length = end;
-            return members != 0 ? highest_bit(members) : -1;
-        }
-    }
     const reg top = V::set1(highest_member(set));
     auto at_ = [](std::uintptr_t a) { return reinterpret_cast<const byte *>(a); };
 
@@ -296,8 +282,31 @@ int find_last_to_end_by(const byte *s, int max, Set set, const M &match, int &le
 template <Ops V, class Set>
 int find_last_to_end(const byte *s, int max, Set set, int &length)
 {
+    constexpr int W = V::kWidth;
+    if (max <= 0) {
+        length = 0;
+        return -1;
+    }
     // The matcher finds a member or the terminator.
-    return with_zero_matcher<V>(set, [&](const auto &m) { return find_last_to_end_by<V>(s, max, set, m, length); });
+    return with_zero_matcher<V>(set, [&](const auto &match) {
+        using M = std::remove_cvref_t<decltype(match)>;
+        // A text that ends in the register that holds its first byte (a
+        // short one) is answered from that register alone, here, before the
+        // set-up of the steps and the register saves of the whole search
+        // (which the 64-bit Windows convention makes for most vector
+        // registers).
+        const int lane = static_cast<int>(reinterpret_cast<std::uintptr_t>(s) % W);
+        const typename V::reg v = V::load_aligned(s - lane);
+        const std::uint32_t zeros = V::bits(V::eq(v, V::zero())) >> lane;
+        if (zeros != 0 || max <= W - lane) {
+            const int first_zero = zeros != 0 ? lowest_bit(zeros) : W;
+            const int end = first_zero < max ? first_zero : (max < W - lane ? max : W - lane);
+            const std::uint32_t members = (hit_bits<V, M>(hits_of<V>(match, v)) >> lane) & ~lanes_from(end);
+            length = end;
+            return members != 0 ? highest_bit(members) : -1;
+        }
+        return find_last_to_end_by<V>(s, max, set, match, length);
+    });
 }
 
 // The fused forward search for a set of low bytes (find_first_or_end in
