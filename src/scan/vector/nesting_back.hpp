@@ -226,11 +226,15 @@ int find_last_unmatched_counting_keyed(const byte *s, int from, int to, const Co
         bool by_lanes = dense;
         std::uint32_t high = 0, next = 0, counted = 0;
         if (!dense) {
+            // A step without a byte of any role, as most steps of most
+            // texts are, changes nothing: one membership test passes it.
             reg r[4];
-            for (int j = 0; j < 4; ++j) {
-                const reg v = V::load(b + j * W);
-                r[j] = V::bit_and(member(v), V::lookup_ascii(codes, v));
-            }
+            for (int j = 0; j < 4; ++j)
+                r[j] = member(V::load(b + j * W));
+            if (!V::any(V::bit_or(V::bit_or(r[0], r[1]), V::bit_or(r[2], r[3]))))
+                continue;
+            for (int j = 0; j < 4; ++j)
+                r[j] = V::bit_and(r[j], V::lookup_ascii(codes, V::load(b + j * W)));
             const reg q = V::quad_sums(r[0], r[1], r[2], r[3]), q2 = V::add(q, q), q4 = V::add(q2, q2);
             high = V::top_bits(q);
             next = V::top_bits(q2);
