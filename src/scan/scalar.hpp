@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "scan/shapes.hpp"
 
@@ -184,7 +185,20 @@ inline int find_last_unmatched_counting(const byte *s, int from, int to, const C
     // otherwise have to store at every byte: the text's bytes may alias it.
     int n0 = counts[0], n1 = counts[1];
     int i = to - 1;
+    // Where every byte with a role is below 128, eight bytes at once that
+    // are all at or above the highest are passed with one test.
+    const bool words = u.role_end <= 128;
+    constexpr std::uint64_t kLanes = ~std::uint64_t{0} / 255;
+    const std::uint64_t below = kLanes * static_cast<std::uint64_t>(u.role_end);
     for (; i >= from; --i) {
+        if (words && (i - from) % 8 == 7) {
+            std::uint64_t x;
+            std::memcpy(&x, s + i - 7, 8);
+            if (((x - below) & ~x & kLanes * 0x80) == 0) {
+                i -= 7;
+                continue;
+            }
+        }
         const byte r = u.roles[s[i]];
         if (r == 0)
             continue;

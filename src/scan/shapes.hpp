@@ -76,6 +76,8 @@ struct CountedUnmatched {
             by_nibbles = by_nibbles && (b < 128 ? low[b & 15] & high[b >> 4] : 0) == roles[b];
         for (int r = 0; r < 16; ++r)
             steps[r] = r & kOpens ? byte{0xFF} : r & kCloses ? byte{1} : byte{0};
+        for (int b = 0; b < 256; ++b)
+            role_end = roles[b] != 0 ? b + 1 : role_end;
         members.fill(NibbleKeyed::kNone);
         NibbleKeyed all;
         keyed = roles[0] == 0;
@@ -106,6 +108,8 @@ struct CountedUnmatched {
     bool by_nibbles = false;
     std::array<byte, 16> members{}, codes{}, keyed_steps{}, keyed_counted{};
     bool keyed = false;
+    // One past the highest byte with a role (0 where none has one).
+    int role_end = 0;
 };
 
 // The sets of count_difference_to_end: the members of `plus` count +1 and those of
