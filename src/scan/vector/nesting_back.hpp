@@ -233,6 +233,12 @@ int find_last_unmatched_counting_keyed(const byte *s, int from, int to, const Co
                 r[j] = member(V::load(b + j * W));
             if (!V::any(V::bit_or(V::bit_or(r[0], r[1]), V::bit_or(r[2], r[3]))))
                 continue;
+#if defined(__i386__)
+            // With 8 registers, keeping the four loads for the codes below
+            // spills them on every step, those passed above included: the
+            // codes load them again.
+            asm volatile("" ::: "memory");
+#endif
             for (int j = 0; j < 4; ++j)
                 r[j] = V::bit_and(r[j], V::lookup_ascii(codes, V::load(b + j * W)));
             const reg q = V::quad_sums(r[0], r[1], r[2], r[3]), q2 = V::add(q, q), q4 = V::add(q2, q2);
