@@ -837,6 +837,37 @@ TEST(ScanForms, FusedTableSearchesAgreeOverRuns)
     }
 }
 
+// The difference count where a step of four registers holds the
+// terminator: in one lane, the terminator in one register and in the other
+// three the same byte (a start, an end, another terminator or a letter), so
+// that the lane's sum over the step is each value a terminator may leave
+// it at; the bytes before the terminator in that lane belong to the text.
+TEST(ScanForms, DifferenceCountStopsAtATerminatorWhateverSharesItsLane)
+{
+    alignas(128) static byte text[512];
+    const sc::CountDifference d{m::start_markers_all, m::end_markers_all};
+    for (const Implementation *f : forms()) {
+        SCOPED_TRACE(f->name);
+        for (const int reg : {0, 1, 2, 3})
+            for (const byte beside : {byte{1}, byte{28}, byte{0}, byte{'x'}})
+                for (const int lane : {0, 5, 15, 31}) {
+                    std::fill(std::begin(text), std::end(text), byte{'x'});
+                    text[10] = 2;
+                    text[140] = 31;
+                    for (int q = 0; q < 4; ++q)
+                        text[256 + 32 * q + lane] = q == reg ? byte{0} : beside;
+                    for (const int from : {0, 11, 141}) {
+                        int end = -1, last = -2, want_end = -3, want_last = -4;
+                        ASSERT_EQ(f->count_difference_to_end(text, from, 32766, d, end, last),
+                                  bytewise.count_difference_to_end(text, from, 32766, d, want_end, want_last))
+                            << "register " << reg << " beside " << int{beside} << " lane " << lane;
+                        ASSERT_EQ(end, want_end);
+                        ASSERT_EQ(last, want_last);
+                    }
+                }
+    }
+}
+
 // The fused counts over long texts of one byte, where a step of four
 // registers is added up by groups: a lone marker, or the n-th byte sought,
 // at and around the places where groups begin and end, with the terminator

@@ -139,6 +139,15 @@ struct CountDifference {
         for (int b = t; b < 256; ++b)
             low = low && steps[b] != steps[1];
         low_end = low ? t : 0;
+        // The same lookups with the terminator in them, where its nibble is
+        // free: key 0, step kEndStep.
+        folds_end = keys[0] == NibbleKeyed::kNone;
+        end_keys = keys;
+        end_steps = key_steps;
+        if (folds_end) {
+            end_keys[0] = 0;
+            end_steps[0] = kEndStep;
+        }
     }
 
     constexpr int step_of(byte b) const { return plus.contains(b) - minus.contains(b); }
@@ -148,6 +157,9 @@ struct CountDifference {
     std::array<byte, 16> keys{}, key_steps{};
     bool by_keys = false;
     int low_end = 0;
+    static constexpr byte kEndStep = 32;
+    std::array<byte, 16> end_keys{}, end_steps{};
+    bool folds_end = false;
 };
 
 // The two bytes of find_depth_below_or_end, and the set of both, which the vector

@@ -100,7 +100,15 @@ int count_two(const byte *s, int from, int to, OneByte value, OneByte other, int
 // four registers, and a group ends at a terminator, at max or after its
 // rounds. Where lanes or group returns true the pass stops there, and what
 // it returns is P's to say.
+//
+// A pass whose lookup finds the terminator too (FindsTerminator) tests the
+// steps itself, in place of the minimum: its step_unless_end adds a step
+// and returns true, or returns false and adds nothing where the step holds
+// a terminator.
 // s[from] must be a byte of the text or its terminator.
+template <class P>
+concept FindsTerminator = P::kFindsTerminator;
+
 template <Ops V, class P>
 int fused_pass(const byte *s, int from, int max, P &p)
 {
@@ -157,9 +165,14 @@ int fused_pass(const byte *s, int from, int max, P &p)
                                   d = V::load_aligned(q + 3 * W);
             // Marked rare, so that the step is laid out in one piece (see
             // length.hpp).
-            if (V::any(V::eq(V::min_u8(V::min_u8(a, b), V::min_u8(c, d)), zero))) [[unlikely]]
-                break;
-            p.step(counter, a, b, c, d);
+            if constexpr (FindsTerminator<P>) {
+                if (!p.step_unless_end(counter, a, b, c, d)) [[unlikely]]
+                    break;
+            } else {
+                if (V::any(V::eq(V::min_u8(V::min_u8(a, b), V::min_u8(c, d)), zero))) [[unlikely]]
+                    break;
+                p.step(counter, a, b, c, d);
+            }
         }
         if (p.group(counter, index(group), index(at)))
             return end;
@@ -273,7 +286,7 @@ int find_nth_or_end(const byte *s, int max, OneByte value, int &n)
 // match is -1).
 template <Ops V>
 struct DifferenceSteps {
-    explicit DifferenceSteps(const CountDifference &d)
+    DifferenceSteps(const CountDifference &d, bool)
         : plus(d.plus.ranges()), minus(d.minus.ranges())
     {
     }
@@ -282,9 +295,10 @@ struct DifferenceSteps {
 };
 template <ShuffleOps V>
 struct DifferenceSteps<V> {
-    explicit DifferenceSteps(const CountDifference &d)
-        : keys(V::table16(reinterpret_cast<const std::int8_t *>(d.keys.data()))),
-          steps(V::table16(reinterpret_cast<const std::int8_t *>(d.key_steps.data())))
+    // With the terminator (d.folds_end), a zero lane steps d.kEndStep.
+    DifferenceSteps(const CountDifference &d, bool with_end)
+        : keys(V::table16(reinterpret_cast<const std::int8_t *>((with_end ? d.end_keys : d.keys).data()))),
+          steps(V::table16(reinterpret_cast<const std::int8_t *>((with_end ? d.end_steps : d.key_steps).data())))
     {
     }
     typename V::reg operator()(typename V::reg v) const
@@ -309,8 +323,8 @@ struct DifferenceSteps<V> {
 template <Ops V, bool kLow>
 struct DifferencePass {
     static constexpr int kRounds = 31;
-    DifferencePass(const byte *s_, const CountDifference &d, int from)
-        : s(s_), steps(d), low_last(V::set1(d.low_end - 1)), seen(kLow ? V::ones() : V::zero()), last(from - 1)
+    DifferencePass(const byte *s_, const CountDifference &d, int from, bool with_end = false)
+        : s(s_), steps(d, with_end), low_last(V::set1(d.low_end - 1)), seen(kLow ? V::ones() : V::zero()), last(from - 1)
     {
     }
     void step(typename V::reg &counter, typename V::reg a, typename V::reg b, typename V::reg c, typename V::reg d)
@@ -379,6 +393,41 @@ struct DifferencePass {
     bool in_group = false;
 };
 
+// DifferencePass for an instruction set with a byte shuffle, where no
+// stepping byte has the low nibble 0 (d.folds_end): the lookup finds the
+// terminator as well, its step being d.kEndStep, so that one test of each
+// step's sum replaces the minimum (fewer registers live, too: 32-bit x86
+// has 8). Each register's steps are ORed into `seen`, which tells exactly
+// which groups have a member (a sum may cancel a start against an end).
+// In the registers taken one by one the terminator's lanes are not valid,
+// and the groups read again hold none, so its step counts nowhere.
+//
+// A step's four registers sum to -4..4 in a lane without a terminator, and
+// to 32k - 4 + k .. 32k + 4 - k with k terminators (1 <= k <= 4): adding
+// kEndTest takes the first to 95..103 and the others to 128..227, so the
+// top bit of each lane tells.
+template <Ops V>
+struct FoldedDifferencePass : DifferencePass<V, false> {
+    static constexpr bool kFindsTerminator = true;
+    static constexpr int kEndTest = 99;
+    static_assert(CountDifference::kEndStep == 32, "kEndTest is worked out for a step of 32");
+    FoldedDifferencePass(const byte *s_, const CountDifference &d, int from)
+        : DifferencePass<V, false>(s_, d, from, true)
+    {
+    }
+    bool step_unless_end(typename V::reg &counter, typename V::reg a, typename V::reg b, typename V::reg c,
+                         typename V::reg d)
+    {
+        const typename V::reg sa = this->steps(a), sb = this->steps(b), sc = this->steps(c), sd = this->steps(d);
+        const typename V::reg sum = V::add(V::add(sa, sb), V::add(sc, sd));
+        if (V::any(V::gt(V::zero(), V::add(sum, V::set1(kEndTest)))))
+            return false;
+        counter = V::add(counter, sum);
+        this->seen = V::bit_or(this->seen, V::bit_or(V::bit_or(sa, sb), V::bit_or(sc, sd)));
+        return true;
+    }
+};
+
 // The members of d.plus less those of d.minus over [from, end), end being
 // min(the index of the text's terminator, max), given in `end`; in `last`,
 // the index of the last member of either set there, or from - 1.
@@ -391,6 +440,9 @@ int count_difference_to_end(const byte *s, int from, int max, const CountDiffere
         last = p.last;
         return p.total;
     };
+    if constexpr (ShuffleOps<V>)
+        if (d.folds_end)
+            return run(FoldedDifferencePass<V>(s, d, from));
     return d.low_end > 1 ? run(DifferencePass<V, true>(s, d, from)) : run(DifferencePass<V, false>(s, d, from));
 }
 
