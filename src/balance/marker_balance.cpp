@@ -19,6 +19,7 @@ constexpr bool every_marker_steps()
 }
 static_assert(every_marker_steps(), "the count's last stepping byte is the last marker");
 static_assert(starts_less_ends.low_end == 8, "the start markers are the bytes 1 to 7: a minimum finds them");
+static_assert(starts_less_ends.folds_end, "no marker has the low nibble 0: the lookup finds the terminator too");
 } // namespace
 
 extern "C" int16_t TAGWEFT_CALL MarkerBalance(const unsigned char *strng, int16_t start, int16_t end)
