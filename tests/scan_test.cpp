@@ -456,6 +456,40 @@ TEST(ScanForms, RemovalWithMembersAtEveryPairOfPlaces)
     }
 }
 
+// Removal over blocks of many members, each block drawn with its own share
+// of members (none to all of them), so that every 8- and 16-byte piece of a
+// register keeps from none to all of its bytes and the pieces land at every
+// distance behind their places; the text at a few places within a block.
+TEST(ScanForms, RemovalOverBlocksOfManyMembers)
+{
+    const sc::Keyed set = sc::keyed(m::remove_markers::markers);
+    static const char kMembers[] = "\1\2\3\4\5\6\7\34\35\37";
+    constexpr int kLength = 1000;
+    std::mt19937 rng(7);
+    for (int round = 0; round < 40; ++round) {
+        std::string text;
+        while (text.size() < kLength) {
+            const unsigned share = rng() % 17; // members in 16ths
+            for (int k = 0; k < 64 && text.size() < kLength; ++k)
+                text += rng() % 16 < share ? kMembers[rng() % 10] : static_cast<char>('a' + rng() % 26);
+        }
+        for (const Implementation *f : forms())
+            for (const int offset : {0, 5, 32, 77}) {
+                alignas(128) byte got[9 * 128], want[9 * 128];
+                std::fill(std::begin(got), std::end(got), byte{'x'});
+                std::copy(text.begin(), text.end(), got + offset);
+                got[offset + kLength] = 0;
+                std::copy(std::begin(got), std::end(got), want);
+                int length = -1, want_length = -1;
+                const int kept = f->remove_members_to_end(got + offset, kLength, set, ' ', length);
+                ASSERT_EQ(kept, sc::scalar::remove_members_to_end(want + offset, kLength, set, byte{' '}, want_length))
+                    << f->name << " round " << round << " at " << offset;
+                ASSERT_EQ(length, want_length);
+                ASSERT_TRUE(std::equal(std::begin(got), std::end(got), want)) << f->name << " round " << round << " at " << offset;
+            }
+    }
+}
+
 namespace {
 // Other pairs of bytes below 32 that fit one keyed set, one byte among them
 // both opening and closing its pairing, which leaves its depth as it is.

@@ -45,7 +45,7 @@ inline constexpr PackTable kPack{};
 template <ShuffleOps V>
 void pack_half(typename V::half v, std::uint32_t keep, byte *to)
 {
-    const std::uint32_t lo = keep & 0xFF, hi = (keep >> 8) & 0xFF;
+    const std::uint32_t lo = keep & 0xFF, hi = (keep >> 8) & 0xFF; // keep's higher bits are ignored
     const typename V::half packed = V::shuffle_half(v, V::load_pieces(kPack.low[lo], kPack.high[hi]));
     V::store_low_piece(to, packed);
     V::store_high_piece(to + kPack.count[lo], packed);
@@ -62,9 +62,10 @@ void pack_half(typename V::half v, std::uint32_t keep, byte *to)
 // first member come from the block itself, those from the first member up to
 // the second from the bytes one place further on, and the rest from two
 // places on, chosen by masks of the lanes from a place on (kLaneRamp). A
-// block with more members is taken register by register, the kept bytes of
-// each packed 16 bytes at a time with a byte shuffle where V has one, byte
-// by byte where not; a register with only members stores nothing. Every
+// block with more members is packed 16 bytes at a time by a byte shuffle
+// where V has one, with no branch, so that it costs the same however dense
+// its members are; where V has none, register by register, byte by byte,
+// a register with only members storing nothing. Every
 // store ends within the block whose bytes it moves, and all the loads of a
 // block's bytes come before its stores: no byte is overwritten before it
 // has been read.
@@ -108,6 +109,39 @@ struct Compactor {
         return out;
     }
 
+    // The kept bytes of a block of registers a and b, whose members are the
+    // bits of in_a and in_b, packed to `out` without a branch: each 16-byte
+    // half by one shuffle, whatever it keeps (a half of members only stores
+    // bytes that a later store overwrites or the fill at the end sets). Each
+    // half's place is counted from `out` by the kept bits before it, not from
+    // the place of the half before, so that the stores wait on `out` alone
+    // and a block on the one before by an addition.
+    int pack_block(reg a, reg b, std::uint32_t in_a, std::uint32_t in_b, int out) const
+        requires(V::kHasShuffle)
+    {
+        const std::uint32_t keep_a = ~in_a & V::kAllLanes, keep_b = ~in_b & V::kAllLanes;
+        const int kept_a = count_bits(keep_a);
+        byte *const to = p + out;
+        pack_register(a, keep_a, to);
+        pack_register(b, keep_b, to + kept_a);
+        return out + kept_a + count_bits(keep_b);
+    }
+    static void pack_register(reg v, std::uint32_t keep, byte *to)
+    {
+        pack_half<V>(V::half_of(v, 0), keep, to);
+        if constexpr (W == 32)
+            pack_half<V>(V::half_of(v, 1), keep >> 16, to + count_bits(keep & 0xFFFF));
+    }
+
+    // A block of more than two members.
+    int many(reg a, reg b, std::uint32_t in_a, std::uint32_t in_b, int at, int out) const
+    {
+        if constexpr (V::kHasShuffle)
+            return pack_block(a, b, in_a, in_b, out);
+        else
+            return take(b, in_b, at + W, take(a, in_a, at, out));
+    }
+
     // A block of registers a and b loaded from `at`, with members, which
     // are the bits of in_a and in_b; it reads the two bytes after it (at + 2
     // * W + 2 <= the range's end).
@@ -123,7 +157,7 @@ struct Compactor {
         if constexpr (2 * W <= 32) {
             const std::uint32_t members = in_a | in_b << W, rest = members & (members - 1);
             if ((rest & (rest - 1)) != 0)
-                return take(b, in_b, at + W, take(a, in_a, at, out));
+                return many(a, b, in_a, in_b, at, out);
             shift1 = lowest_bit(members);
             shift2 = lowest_bit(rest >> 1 | std::uint32_t{1} << (2 * W - 1));
             second = rest != 0;
@@ -136,7 +170,7 @@ struct Compactor {
             const std::uint32_t last_low = rest_low & (rest_low - 1),
                                 last_high = rest_low != 0 ? rest_high : rest_high & (rest_high - 1);
             if ((last_low | last_high) != 0)
-                return take(b, in_b, at + W, take(a, in_a, at, out));
+                return many(a, b, in_a, in_b, at, out);
             shift1 = in_a != 0 ? lowest_bit(in_a) : W + lowest_bit(in_b);
             second = (rest_low | rest_high) != 0;
             shift2 = rest_low != 0    ? lowest_bit(rest_low) - 1
@@ -146,7 +180,7 @@ struct Compactor {
             const std::uint64_t members = in_a | std::uint64_t{in_b} << W;
             const std::uint64_t rest = members & (members - 1);
             if ((rest & (rest - 1)) != 0)
-                return take(b, in_b, at + W, take(a, in_a, at, out));
+                return many(a, b, in_a, in_b, at, out);
             shift1 = lowest_bit64(members);
             shift2 = lowest_bit64(rest >> 1 | std::uint64_t{1} << (2 * W - 1));
             second = rest != 0;
