@@ -17,7 +17,8 @@ constexpr Table kept = table(kept_bytes);
 
 extern "C" int16_t TAGWEFT_CALL ReplaceSpaces(unsigned char *strng)
 {
-    if (strng == nullptr)
+    // An empty text returns before anything is set up.
+    if (strng == nullptr || strng[0] == 0)
         return 0;
 
     // The whole text, however long, window by window, each measured as it

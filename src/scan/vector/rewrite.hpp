@@ -214,7 +214,7 @@ Compactor<V, M> compactor(byte *p, M m)
 // then set to `pad` here, as the C runtime's fill is byte by byte on some
 // platforms.
 template <Ops V>
-int remove_members_to_end(byte *s, int max, Keyed set, byte pad, int &length)
+[[gnu::noinline]] int remove_members_from_first(byte *s, int max, Keyed set, byte pad, int &length)
 {
     constexpr int W = V::kWidth;
     using reg = typename V::reg;
@@ -261,6 +261,28 @@ int remove_members_to_end(byte *s, int max, Keyed set, byte pad, int &length)
         p[j] = pad;
     return o;
 }
+// A text that ends in the register that holds s[0], before any member (as
+// most short texts do), is measured by that register's one test, before
+// anything else is set up.
+template <Ops V>
+int remove_members_to_end(byte *s, int max, Keyed set, byte pad, int &length)
+{
+    constexpr int W = V::kWidth;
+    if (max <= 0) {
+        length = 0;
+        return 0;
+    }
+    const auto lead = reinterpret_cast<std::uintptr_t>(s) % W;
+    const auto *const block = reinterpret_cast<const byte *>(reinterpret_cast<std::uintptr_t>(s) - lead);
+    if (const std::uint32_t found = V::bits(zero_matcher<V>(set).match(V::load_aligned(block))) >> lead) {
+        const int first = lowest_bit(found);
+        if (first < max && s[first] == 0) {
+            length = first;
+            return first;
+        }
+    }
+    return remove_members_from_first<V>(s, max, set, pad, length);
+}
 
 // The bytes replaced, 0xFF where a byte is replaced and 0 where it is kept.
 // With a byte shuffle, by the nibble tables of `keep`, all of whose members
@@ -289,32 +311,30 @@ struct Replaced<V> {
     typename V::reg low, high;
 };
 
-// Overwrites with `value` the bytes of the text that are not members of
-// `keep`, which holds `value` and no byte from 128 on (scan.hpp), up to the
-// terminator or `max`, measuring the text as it goes: the length it found.
-// The loads are aligned, from the register that holds s[0], and two
-// registers a step from a multiple of two registers on,
-// so that every load shares a block of four registers with a byte of the
-// text (vector/length.hpp). Only whole registers within the text are
-// stored, each only when it holds a byte to replace; the bytes of the
-// register that holds s[0] and of the one that ends the text go byte by
-// byte, so nothing outside the text is written.
+// The lanes from `first` of the register loaded from `block`, up to the
+// terminator or lane `last`: the bytes to replace stored one by one, and the
+// lane where the text or the limit ends (`last` when neither).
 template <Ops V>
-int replace_members_to_end(byte *s, int max, Table keep, byte value)
+int replace_in_part(const Replaced<V> &replaced, byte *block, int first, int last, byte value)
+{
+    const typename V::reg v = V::load_aligned(block);
+    const std::uint32_t from = lanes_from(first) & V::kAllLanes;
+    const std::uint32_t zeros = V::bits(V::eq(v, V::zero())) & from;
+    const int end = zeros != 0 && lowest_bit(zeros) < last ? lowest_bit(zeros) : last;
+    for (std::uint32_t bytes = V::bits(replaced(v)) & from & ~lanes_from(end); bytes != 0; bytes &= bytes - 1)
+        block[lowest_bit(bytes)] = value;
+    return end;
+}
+
+// The text from s[i], the first byte of a register, on.
+template <Ops V>
+[[gnu::noinline]] int replace_members_after_first(byte *s, int max, Table keep, byte value, int i)
 {
     constexpr int W = V::kWidth;
     using reg = typename V::reg;
-    if (!can_match<V>(keep))
-        return scalar::replace_members_to_end(s, max, keep, value);
     const Replaced<V> replaced(keep, value);
     const reg with = V::set1(value), zero = V::zero();
     byte *const p = s;
-    const int lead = static_cast<int>(reinterpret_cast<std::uintptr_t>(p) % W);
-    // The bytes up to the end of the register that holds s[0].
-    const int head = W - lead < max ? W - lead : max;
-    const int n = scalar::replace_members_to_end(p, head, keep, value);
-    if (n < W - lead)
-        return n;
     auto one = [&](int at, reg v) {
         const reg r = replaced(v);
         if (V::any(r))
@@ -329,9 +349,8 @@ int replace_members_to_end(byte *s, int max, Table keep, byte value)
                 break;
             one(at, v);
         }
-        return at + scalar::replace_members_to_end(p + at, max - at, keep, value);
+        return at < max ? at + replace_in_part<V>(replaced, p + at, 0, max - at < W ? max - at : W, value) : at;
     };
-    int i = W - lead;
     if ((reinterpret_cast<std::uintptr_t>(p + i) / W) % 2 != 0) {
         if (i + W > max)
             return rest(i);
@@ -359,6 +378,33 @@ int replace_members_to_end(byte *s, int max, Table keep, byte value)
             V::store(p + i + W, V::select(rb, with, b));
     }
     return rest(i);
+}
+
+// Overwrites with `value` the bytes of the text that are not members of
+// `keep`, which holds `value` and no byte from 128 on (scan.hpp), up to the
+// terminator or `max`, measuring the text as it goes: the length it found.
+// The loads are aligned, from the register that holds s[0], and two
+// registers a step from a multiple of two registers on, so that every load
+// shares a block of four registers with a byte of the text
+// (vector/length.hpp). Only whole registers within the text are stored,
+// each only when it holds a byte to replace; in the register that holds
+// s[0] and in the one that ends the text each byte replaced is stored on
+// its own, so nothing outside the text is written and a short text costs
+// a store for each byte it changes, not a step for each byte it has.
+template <Ops V>
+int replace_members_to_end(byte *s, int max, Table keep, byte value)
+{
+    constexpr int W = V::kWidth;
+    if (max <= 0 || !can_match<V>(keep))
+        return scalar::replace_members_to_end(s, max, keep, value);
+    // The register that holds s[0], which holds the whole of most short
+    // texts, before anything else is set up.
+    const int lead = static_cast<int>(reinterpret_cast<std::uintptr_t>(s) % W);
+    byte *const block = reinterpret_cast<byte *>(reinterpret_cast<std::uintptr_t>(s) - static_cast<std::uintptr_t>(lead));
+    const int n = replace_in_part<V>(Replaced<V>(keep, value), block, lead, W - lead < max ? W : lead + max, value) - lead;
+    if (n < W - lead || n == max)
+        return n;
+    return replace_members_after_first<V>(s, max, keep, value, n);
 }
 
 } // namespace
