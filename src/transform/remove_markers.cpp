@@ -10,9 +10,7 @@ using namespace tagweft::scan;
 
 namespace {
 constexpr Keyed markers = keyed(remove_markers::markers);
-} // namespace
 
-namespace {
 // The windows after the first of a text longer than one window, whose kept
 // bytes end at `out`. Each window's kept bytes are compacted in place and
 // then moved down to `out`, the end of the bytes kept so far; each window is

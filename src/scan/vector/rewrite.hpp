@@ -133,13 +133,16 @@ struct Compactor {
             pack_half<V>(V::half_of(v, 1), keep >> 16, to + count_bits(keep & 0xFFFF));
     }
 
-    // A block of more than two members.
+    // A block of more than two members. 32-bit x86 code has too few
+    // registers for the block's places at once, and spills them: it takes
+    // the block register by register.
     int many(reg a, reg b, std::uint32_t in_a, std::uint32_t in_b, int at, int out) const
     {
+#if !defined(__i386__)
         if constexpr (V::kHasShuffle)
             return pack_block(a, b, in_a, in_b, out);
-        else
-            return take(b, in_b, at + W, take(a, in_a, at, out));
+#endif
+        return take(b, in_b, at + W, take(a, in_a, at, out));
     }
 
     // A block of registers a and b loaded from `at`, with members, which
