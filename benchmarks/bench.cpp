@@ -130,6 +130,16 @@ struct Case {
             text()[i] = static_cast<unsigned char>(original[i]);
     }
 
+    // A rewriting call copies its input back itself where the harness
+    // times the copy with the call (tiny texts): that way it makes no more
+    // calls than any other export.
+    void after_rewrite()
+    {
+        if (restore_after_call)
+            restore();
+    }
+    bool restore_after_call = false;
+
     std::string original;
     static constexpr std::size_t kAlign = 64;
     std::vector<unsigned char> buffer; // the text, and room to align it
@@ -217,7 +227,11 @@ const std::vector<Export> &exports()
          K::count_or_search, F::find},
         {"IsWordDelimiter", [](Case &c) { sink = IsWordDelimiter(c.text()); }, K::other, F::none, true},
         {"RemoveMarkers", // rewrites its input: measured by run_rewriting
-         [](Case &c) { sink = RemoveMarkers(c.text()); }, K::per_marker, F::count},
+         [](Case &c) {
+             sink = RemoveMarkers(c.text());
+             c.after_rewrite();
+         },
+         K::per_marker, F::count},
         {"MarkerFindStart",
          [](Case &c) {
              int16_t start = c.length, mode = 0;
@@ -240,7 +254,11 @@ const std::vector<Export> &exports()
         {"InsideMarker", [](Case &c) { sink = InsideMarker(c.text(), static_cast<int16_t>(c.length + 1)); },
          K::position_check, F::find},
         {"ReplaceSpaces", // rewrites its input: measured by run_rewriting
-         [](Case &c) { sink = ReplaceSpaces(c.text()); }, K::per_marker, F::count},
+         [](Case &c) {
+             sink = ReplaceSpaces(c.text());
+             c.after_rewrite();
+         },
+         K::per_marker, F::count},
         {"GetFileTS",
          [](Case &) {
              char stamp[11];
@@ -331,10 +349,13 @@ std::size_t yardstick_strlen(const unsigned char *text)
 
 // A benchmark that runs `body` on its own copy of the input, once untimed
 // first so that the text and the code are in the cache.
-in::Benchmark timed(std::string name, double min_time, const Input &input, std::size_t size, Call body)
+in::Benchmark timed(std::string name, double min_time, const Input &input, std::size_t size, Call body,
+                    bool restore_after_call = false)
 {
-    return {std::move(name), min_time, [body = std::move(body), &input, size](std::uint64_t iterations) {
+    return {std::move(name), min_time,
+            [body = std::move(body), &input, size, restore_after_call](std::uint64_t iterations) {
                 Case c(input, size);
+                c.restore_after_call = restore_after_call;
                 body(c);
                 const auto start = in::Clock::now();
                 for (std::uint64_t i = 0; i < iterations; ++i) {
@@ -779,9 +800,12 @@ int main(int argc, char **argv)
             all.push_back(timed(r.name + suffix, 0.05, input, kSize,
                                 [kernel = r.kernel](Case &c) { keep(kernel(c.text())); }));
         for (const Export &e : exports()) {
-            const auto measured = copies_back(e.name) ? rewriting : timed;
-            all.push_back(measured(e.name + suffix, 0.05, input, kSize, e.call));
-            all.push_back(measured(e.name + suffix + "/small", 0.02, input, kSmallSize, e.call));
+            const auto measured = [&e](std::string name, double min_time, const Input &text, std::size_t size) {
+                return copies_back(e.name) ? rewriting(std::move(name), min_time, text, size, e.call)
+                                           : timed(std::move(name), min_time, text, size, e.call);
+            };
+            all.push_back(measured(e.name + suffix, 0.05, input, kSize));
+            all.push_back(measured(e.name + suffix + "/small", 0.02, input, kSmallSize));
         }
     }
     // Both strlens over the typical text, to show the yardstick beside the
@@ -796,12 +820,8 @@ int main(int argc, char **argv)
     for (std::size_t size : kTinySizes) {
         all.push_back(timed("WEP/" + tiny_name(size), 0.05, inputs()[0], size, [](Case &) { sink = WEP(1); }));
         for (const Export &e : exports()) {
-            const Call call = copies_back(e.name) ? Call([&e](Case &c) {
-                e.call(c);
-                c.restore();
-            })
-                                                  : e.call;
-            all.push_back(timed(e.name + std::string("/") + tiny_name(size), 0.02, inputs()[0], size, call));
+            all.push_back(timed(e.name + std::string("/") + tiny_name(size), 0.02, inputs()[0], size, e.call,
+                                copies_back(e.name)));
         }
     }
 
