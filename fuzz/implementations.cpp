@@ -63,9 +63,6 @@ Outcome run(const Implementation &f, const Input &in, const std::string &text)
     put(f.find_last_unmatched_counting(s, from, to, kEnclosing, counts));
     put(counts[0]);
     put(counts[1]);
-    int depth[3] = {in.d & 1, (in.d >> 1) & 1, (in.d >> 2) & 1};
-    put(f.find_first_depth_break(s, from, to, kPairings, static_cast<std::uint32_t>(in.c) << 16 | static_cast<std::uint16_t>(in.d), depth));
-    o.results.insert(o.results.end(), depth, depth + 3);
     // Windows of an 8-byte search string whose places come from c.
     const int a = in.c & 7, b = (in.c >> 3) & 7;
     if (to - from >= 8)
@@ -98,6 +95,10 @@ Outcome run(const Implementation &f, const Input &in, const std::string &text)
         put(f.find_depth_below_or_end(t, from, limit, pair, d));
         put(d);
     }
+    int depth[3] = {in.d & 1, (in.d >> 1) & 1, (in.d >> 2) & 1};
+    put(f.find_first_depth_break_or_end(t, from, limit, kPairings,
+                                        static_cast<std::uint32_t>(in.c) << 16 | static_cast<std::uint16_t>(in.d), depth));
+    o.results.insert(o.results.end(), depth, depth + 3);
     put(f.find_first_low_or_end_keyed(t, from, limit, keyed));
     put(f.find_last_to_end_keyed(t, limit, keyed, end));
     put(end);

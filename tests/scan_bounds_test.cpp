@@ -68,7 +68,7 @@ std::vector<int> read_all(const Implementation &f, const byte *s, int n)
     r.push_back(f.find_last_unmatched_counting(s, 0, n, kEnclosing, counts));
     r.insert(r.end(), counts, counts + 2);
     int depth[3] = {0, 0, 0};
-    r.push_back(f.find_first_depth_break(s, 0, n, kPairings, 0, depth));
+    r.push_back(f.find_first_depth_break_or_end(s, 0, n, kPairings, 0, depth));
     r.insert(r.end(), depth, depth + 3);
     int braces = 0;
     r.push_back(f.find_depth_below_or_end(s, 0, n, kBracePair, braces));
@@ -237,6 +237,10 @@ TEST(ScanBounds, MeasureTouchesOnlyTheTextsPages)
                 ASSERT_EQ(f->find_last_to_end_keyed(marked_starting.data(), 32766, sc::keyed(m::markers_all), length), n - 1);
                 ASSERT_EQ(f->find_last_to_end_keyed(marked_starting.data(), n - 1, sc::keyed(m::markers_all), length),
                           n > 1 ? 0 : -1);
+                for (const GuardedBuffer *b : {&marked_ending, &marked_starting}) {
+                    int depths[3] = {0, 0, 0};
+                    ASSERT_EQ(f->find_first_depth_break_or_end(b->data(), 0, 32766, kPairings, 0, depths), n > 1 ? n : 0);
+                }
             }
             {
                 int length = -1;
@@ -282,6 +286,12 @@ TEST(ScanBounds, MeasureTouchesOnlyTheTextsPages)
                 ASSERT_EQ(f->find_depth_below_or_end(ending.data(), from, 32766, kBracePair, depth), n);
                 ASSERT_EQ(f->find_depth_below_or_end(starting.data(), from, 32766, kBracePair, depth), n);
                 ASSERT_EQ(f->find_depth_below_or_end(prefix.data(), from, n, kBracePair, depth), n);
+            }
+            for (int from = 0; from <= n; ++from) {
+                int depths[3] = {0, 0, 0};
+                ASSERT_EQ(f->find_first_depth_break_or_end(ending.data(), from, 32766, kPairings, 0, depths), n);
+                ASSERT_EQ(f->find_first_depth_break_or_end(starting.data(), from, 32766, kPairings, 0, depths), n);
+                ASSERT_EQ(f->find_first_depth_break_or_end(prefix.data(), from, n, kPairings, 0, depths), n);
             }
         }
     }

@@ -58,7 +58,7 @@ const Implementation kChosen = {
     .replace_members_to_end = sc::replace_members_to_end,
     .remove_members_to_end = sc::remove_members_to_end,
     .find_last_unmatched_counting = sc::find_last_unmatched_counting,
-    .find_first_depth_break = sc::find_first_depth_break,
+    .find_first_depth_break_or_end = sc::find_first_depth_break_or_end,
     .find_depth_below_or_end = sc::find_depth_below_or_end,
     .find_last_pair_to_end = [](const byte *s, int max, sc::OneByte a, sc::OneByte b, int &length) {
         return sc::find_last_pair_to_end(s, max, a.value, b.value, length);
@@ -493,18 +493,33 @@ TEST(ScanForms, RemovalOverBlocksOfManyMembers)
 namespace {
 // Other pairs of bytes below 32 that fit one keyed set, one byte among them
 // both opening and closing its pairing, which leaves its depth as it is.
-const m::DepthPairs kOtherPairings({ByteSet::of(16), ByteSet{"\1\2"}, ByteSet::of(9)},
+const m::DepthPairs kOtherPairings({ByteSet::of(26), ByteSet{"\1\2"}, ByteSet::of(9)},
                                    {ByteSet{"\24\25"}, ByteSet::of(3), ByteSet::of(9)});
 constexpr sc::BracePair kBracePairs[] = {{'{', '}'}, {'(', ')'}, {'[', ']'}};
+
+// A copy of `text` at the start of a buffer of whole blocks of 128 bytes,
+// its terminator at `end`: the scans that stop at the terminator read whole
+// aligned blocks, which a memory checker would take for faults in a buffer
+// of the text's size.
+struct InBlocks {
+    InBlocks(const std::string &text, int end) : storage(text.size() + 1 + 256, 'x')
+    {
+        s = storage.data() + (128 - reinterpret_cast<std::uintptr_t>(storage.data()) % 128) % 128;
+        std::copy(text.begin(), text.end(), s);
+        s[end] = 0;
+    }
+    std::vector<byte> storage;
+    byte *s;
+};
 } // namespace
 
+// The depth-break scan over [from, to) of each text with its terminator at
+// `to` or the limit there, from every depth and with barred bytes.
 TEST(ScanForms, NestingScansAgree)
 {
     ASSERT_TRUE(sc::fits_depth_pairs(kPairings) && sc::fits_depth_pairs(kOtherPairings));
-    for (const sc::BracePair &p : kBracePairs)
-        ASSERT_TRUE(sc::fits_braces(p));
     std::vector<std::string> all = texts();
-    for (const std::string &t : tagweft::test::generated_texts("\1\37\3\34\7\35 a(b)[c]{d}\20\24\25\11", 60, 200, 3))
+    for (const std::string &t : tagweft::test::generated_texts("\1\37\3\34\7\35 a(b)[c]{d}\32\24\25\11", 60, 200, 3))
         all.push_back(t);
     for (const std::string &t : nesting_texts({"\3", "\7", "\1\2\4\5\6"}, {"\34", "\35", "\37"}))
         all.push_back(t);
@@ -516,17 +531,21 @@ TEST(ScanForms, NestingScansAgree)
         all.push_back(t);
     const std::uint32_t barred_sets[] = {0, 1u << 1, 1u << 2 | 1u << 4, 0x76, 1u << 3 | 1u << 9, 0xFFFFFFFF};
     for_each_range(all, [&](const Implementation &f, const std::string &text, int from, int to) {
-        const byte *s = bytes(text);
-        for (const m::DepthPairs *p : {&kPairings, &kOtherPairings})
-            for (const std::uint32_t barred : barred_sets)
-                for (int start : {0, 2, 5, 7}) {
-                    int got[3] = {start & 1, (start >> 1) & 1, (start >> 2) & 1};
-                    int want[3] = {got[0], got[1], got[2]};
-                    ASSERT_EQ(f.find_first_depth_break(s, from, to, *p, barred, got),
-                              bytewise.find_first_depth_break(s, from, to, *p, barred, want))
-                        << from << ".." << to << " barred " << barred << (p == &kPairings ? " markers" : " other pairs") << " from depths " << start;
-                    ASSERT_EQ(std::vector<int>(got, got + 3), std::vector<int>(want, want + 3));
-                }
+        for (const bool ends_at_to : {true, false}) {
+            const InBlocks copy(text, ends_at_to ? to : static_cast<int>(text.size()));
+            const int max = ends_at_to ? 32766 : to;
+            for (const m::DepthPairs *p : {&kPairings, &kOtherPairings})
+                for (const std::uint32_t barred : barred_sets)
+                    for (int start : {0, 2, 5, 7}) {
+                        int got[3] = {start & 1, (start >> 1) & 1, (start >> 2) & 1};
+                        int want[3] = {got[0], got[1], got[2]};
+                        ASSERT_EQ(f.find_first_depth_break_or_end(copy.s, from, max, *p, barred, got),
+                                  bytewise.find_first_depth_break_or_end(copy.s, from, max, *p, barred, want))
+                            << from << ".." << to << (ends_at_to ? " ends" : " max") << " barred " << barred
+                            << (p == &kPairings ? " markers" : " other pairs") << " from depths " << start;
+                        ASSERT_EQ(std::vector<int>(got, got + 3), std::vector<int>(want, want + 3));
+                    }
+        }
     });
 }
 
@@ -547,10 +566,8 @@ TEST(ScanForms, BraceDepthScansAgree)
         all.push_back(t);
     for_each_range(all, [&](const Implementation &f, const std::string &text, int from, int to) {
         for (const bool ends_at_to : {true, false}) {
-            std::vector<byte> storage(text.size() + 1 + 256, 'x');
-            byte *const s = storage.data() + (128 - reinterpret_cast<std::uintptr_t>(storage.data()) % 128) % 128;
-            std::copy(text.begin(), text.end(), s);
-            s[ends_at_to ? to : static_cast<int>(text.size())] = 0;
+            const InBlocks copy(text, ends_at_to ? to : static_cast<int>(text.size()));
+            byte *const s = copy.s;
             const int max = ends_at_to ? 32766 : to;
             for (const sc::BracePair &pair : kBracePairs)
                 for (int start : {0, 1, 2, 15, 16, 17, 31, 32, 33, 40, 127, 128, 129}) {
@@ -584,9 +601,9 @@ TEST(ScanForms, DepthBreakStopsAtBarredMembers)
         for (const auto &c : cases)
             for (const int pad : {0, 70}) { // alone, and after registers without markers
                 const std::string text = std::string(static_cast<std::size_t>(pad), 'x') + c.text;
+                const InBlocks copy(text, static_cast<int>(text.size()));
                 int depth[3] = {0, 0, 0};
-                ASSERT_EQ(f->find_first_depth_break(bytes(text), 0, static_cast<int>(text.size()), kPairings, c.barred, depth),
-                          c.stop + pad)
+                ASSERT_EQ(f->find_first_depth_break_or_end(copy.s, 0, 32766, kPairings, c.barred, depth), c.stop + pad)
                     << f->name << " " << ::testing::PrintToString(text);
                 ASSERT_EQ(std::vector<int>(depth, depth + 3), (std::vector<int>{c.font, c.indent, c.links})) << f->name;
             }

@@ -30,6 +30,7 @@ constexpr DepthPairs pairings({ByteSet::of(kFontStart), ByteSet::of(kIndentStart
                                {ByteSet::of(kFontEnd), ByteSet::of(kIndentEnd), ByteSet::of(kLinkEnd)});
 static_assert(fits_depth_pairs(pairings), "the vector forms take the markers by nibble lookups");
 constexpr Keyed links_and_bitmaps = keyed(link_family);
+constexpr Keyed kMarkers = keyed(markers_all);
 
 // The working tables of one call. Bit c of LogicTable is set while a start
 // marker c is open and LogicPos[c] is the index where it was opened most
@@ -102,16 +103,25 @@ struct Tables : Open {
     int step(byte c, int i) { return step(*this, c, i); }
 
     // The markers of [from, to) one at a time, with the state in a local
-    // copy: the index to report, or -1. Not inlined, so that the state has
-    // registers to itself.
-    [[gnu::noinline]] int dense_run(const byte *s, int from, int to)
+    // copy, up to the terminator if it comes first: the index to report, or
+    // -1, and in `stop` where the run ended (the terminator's index, or to).
+    // Not inlined, so that the state has registers to itself.
+    [[gnu::noinline]] int dense_run(const byte *s, int from, int to, int &stop)
     {
         Open o = *this;
-        int at = -1;
-        for (int i = from; i < to && at < 0; ++i)
-            if (markers_all.contains(s[i]))
-                at = step(o, s[i], i);
+        int at = -1, i = from;
+        for (; i < to; ++i) {
+            const byte c = s[i];
+            if (c >= 32)
+                continue;
+            if (c == 0)
+                break;
+            if (markers_all.contains(c))
+                if (at = step(o, c, i); at >= 0)
+                    break;
+        }
         static_cast<Open &>(*this) = o;
+        stop = i;
         return at;
     }
 
@@ -164,41 +174,50 @@ extern "C" int16_t TAGWEFT_CALL WhereUnBalanced(const unsigned char *strng, int1
 {
     // 0-based indices [start, end), ending early at the terminator; a
     // negative start is taken as 0. An empty stretch or text examines no
-    // byte: no tables are set up for it.
+    // byte: no tables are set up for it. A start past the terminator
+    // examines none either; the text before it is measured first, so that
+    // nothing past the terminator is read.
     if (start >= end || strng[0] == 0)
         return -1;
-    const int n = prefix_length(strng, end);
+    const int max = clamp(static_cast<int>(end), 0, kMaxLength);
+    int i = start < 0 ? 0 : start;
+    if (i > 0 && prefix_length(strng, i) < i)
+        return -1;
+    // Up to the first marker nothing is open: a text without one, as short
+    // texts mostly are, is done without tables.
+    i = find_first_or_end(strng, i, max, kMarkers);
+    if (i >= max || strng[i] == 0)
+        return -1;
     Tables t;
 
     // While each pairing only alternates between none and one open (the
     // links' counted above the starts held below the top of the stack, see
     // base), the scan can take a whole stretch at once up to the first
-    // marker that would break that, or that opens a start held below. That
-    // marker goes by the rules on its own. Where a stretch ends soon after
-    // it began, the markers are close together and stretches do not pay:
-    // the next bytes go by the rules byte by byte before a stretch is tried
-    // again, a run that doubles while stretches keep ending soon and starts
-    // short again after a long one. So a text where stretches break at
-    // every few markers costs a little more than byte by byte, and one with
-    // a single early break (the marker-dense texts that nest only at their
-    // start) does not pay for a long run. Nor does a stretch pay on what is
-    // left of a short text.
+    // marker that would break that, or that opens a start held below, or to
+    // the end; it measures the text as it goes. That marker goes by the
+    // rules on its own. Where a stretch ends soon after it began, the
+    // markers are close together and stretches do not pay: the next bytes
+    // go by the rules byte by byte before a stretch is tried again, a run
+    // that doubles while stretches keep ending soon and starts short again
+    // after a long one. So a text where stretches break at every few markers
+    // costs a little more than byte by byte, and one with a single early
+    // break (the marker-dense texts that nest only at their start) does not
+    // pay for a long run.
     constexpr int kShortStretch = 64;
     constexpr int kFirstDenseRun = 32, kLongestDenseRun = 4096;
     int run_length = kFirstDenseRun;
     int dense_until = 0; // byte by byte up to here
-    for (int i = start < 0 ? 0 : start; i < n;) {
-        if (n - i < kShortStretch)
-            dense_until = n;
+    while (i < max) {
         if (i < dense_until) {
-            const int end = dense_until < n ? dense_until : n;
-            if (const int at = t.dense_run(strng, i, end); at >= 0)
+            const int to = dense_until < max ? dense_until : max;
+            if (const int at = t.dense_run(strng, i, to, i); at >= 0)
                 return static_cast<int16_t>(at);
-            i = end;
+            if (i < to) // the terminator
+                break;
             continue;
         }
         int depth[DepthPairs::kCount] = {t.is_open(kFontStart), t.is_open(kIndentStart), t.Last31Pointer - t.base()};
-        const int stop = find_first_depth_break(strng, i, n, pairings, t.barred(), depth);
+        const int stop = find_first_depth_break_or_end(strng, i, max, pairings, t.barred(), depth);
         t.take_stretch(strng, i, stop, depth);
         if (stop - i < kShortStretch) {
             dense_until = stop + run_length;
@@ -207,7 +226,7 @@ extern "C" int16_t TAGWEFT_CALL WhereUnBalanced(const unsigned char *strng, int1
             run_length = kFirstDenseRun;
         }
         i = stop;
-        if (i >= n)
+        if (i >= max || strng[i] == 0)
             break;
         if (const int at = t.step(strng[i], i); at >= 0)
             return static_cast<int16_t>(at);

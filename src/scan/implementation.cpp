@@ -109,7 +109,7 @@ const Implementation scalar_implementation = {
     .replace_members_to_end = scalar::replace_members_to_end<Table>,
     .remove_members_to_end = scalar::remove_members_to_end<Keyed>,
     .find_last_unmatched_counting = scalar::find_last_unmatched_counting,
-    .find_first_depth_break = scalar::find_first_depth_break,
+    .find_first_depth_break_or_end = scalar::find_first_depth_break_or_end,
     .find_depth_below_or_end = scalar::find_depth_below_or_end,
     .find_last_pair_to_end = scalar::find_last_pair_to_end,
 };

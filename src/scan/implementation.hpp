@@ -47,8 +47,8 @@ struct Implementation {
     int (*remove_members_to_end)(byte *s, int max, Keyed set, byte pad, int &length);
     int (*find_last_unmatched_counting)(const byte *s, int from, int to, const CountedUnmatched &u,
                                         int (&counts)[2]);
-    int (*find_first_depth_break)(const byte *s, int from, int to, const DepthPairs &pairs, std::uint32_t barred,
-                                  int (&depth)[DepthPairs::kCount]);
+    int (*find_first_depth_break_or_end)(const byte *s, int from, int max, const DepthPairs &pairs,
+                                         std::uint32_t barred, int (&depth)[DepthPairs::kCount]);
     int (*find_depth_below_or_end)(const byte *s, int from, int max, const BracePair &pair, int &depth);
     int (*find_last_pair_to_end)(const byte *s, int max, OneByte first, OneByte second, int &length);
 };

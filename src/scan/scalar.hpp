@@ -223,11 +223,32 @@ inline int find_last_unmatched_counting(const byte *s, int from, int to, const C
     return find_last_unmatched_counting(s, from, to, u, counts, 0);
 }
 
-inline int find_first_depth_break(const byte *s, int from, int to, const DepthPairs &p, std::uint32_t barred,
-                                  int (&depth)[DepthPairs::kCount])
+// The index of the first byte in [from, max) that would take a depth
+// outside 0..1, or that is a barred member, or min(the terminator's index,
+// max); the depths as they are just before it. Where every member is below
+// 32, a byte below 32 adds its packed steps to the packed depths, and one
+// test sees a depth leave 0..1 (DepthPairs::pack).
+inline int find_first_depth_break_or_end(const byte *s, int from, int max, const DepthPairs &p, std::uint32_t barred,
+                                         int (&depth)[DepthPairs::kCount])
 {
     barred &= p.members_below_32;
-    for (int i = from; i < to; ++i) {
+    int i = from;
+    if (p.below_32) {
+        std::uint32_t packed = DepthPairs::pack(depth[0], depth[1], depth[2]);
+        for (; i < max; ++i) {
+            const byte b = s[i];
+            if (b >= 32)
+                continue;
+            const std::uint32_t next = packed + p.steps[b];
+            if (b == 0 || ((barred >> b) & 1) != 0 || !DepthPairs::packed_within(next))
+                break;
+            packed = next;
+        }
+        for (int k = 0; k < DepthPairs::kCount; ++k)
+            depth[k] = static_cast<int>((packed >> (8 * k)) & 0xFF) - 1;
+        return i;
+    }
+    for (; i < max && s[i] != 0; ++i) {
         if (s[i] < 32 && ((barred >> s[i]) & 1) != 0)
             return i;
         int next[DepthPairs::kCount];
@@ -239,7 +260,7 @@ inline int find_first_depth_break(const byte *s, int from, int to, const DepthPa
         for (int k = 0; k < DepthPairs::kCount; ++k)
             depth[k] = next[k];
     }
-    return to;
+    return i;
 }
 
 // The highest k in [from, to) with s[k + a] == pa and s[k + b] == pb, or

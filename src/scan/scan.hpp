@@ -278,24 +278,27 @@ constexpr bool fits_unmatched(const CountedUnmatched &u)
     return u.keyed && u.by_nibbles && has_ranges(u.opens) && has_ranges(u.closes);
 }
 
-// Scanning forward, each of the pairs' depths rises at its opens and falls at
-// its closes; every depth must be 0 or 1 on entry. The index of the first
-// byte that would take a depth outside 0..1, or of the first member b of the
-// pairs with bit b of `barred` set, or `to`; with the depths updated to their
-// values just before it. The vector forms need every member below 32, in one
-// NibbleKeyed set, and each set to have ranges (fits_depth_pairs).
-inline int find_first_depth_break(const byte *s, int from, int to, const DepthPairs &pairs, std::uint32_t barred,
-                                  int (&depth)[DepthPairs::kCount])
+// Scanning forward from s[from], each of the pairs' depths rises at its
+// opens and falls at its closes; every depth must be 0 or 1 on entry. The
+// index of the first byte that would take a depth outside 0..1, or of the
+// first member b of the pairs with bit b of `barred` set, or min(the
+// terminator's index, max); with the depths updated to their values just
+// before it, measuring the text as it scans. s[from] must be a byte of the
+// text or its terminator. The vector forms need every member below 32, in
+// one NibbleKeyed set that leaves nibble 0 to the terminator, and each set
+// to have ranges (fits_depth_pairs).
+inline int find_first_depth_break_or_end(const byte *s, int from, int max, const DepthPairs &pairs,
+                                         std::uint32_t barred, int (&depth)[DepthPairs::kCount])
 {
-    return TAGWEFT_SCAN(from, to, find_first_depth_break, scalar::find_first_depth_break, s, from, to, pairs, barred,
-                        depth);
+    return TAGWEFT_MEASURING_SCAN(find_first_depth_break_or_end, scalar::find_first_depth_break_or_end, s, from, max,
+                                  pairs, barred, depth);
 }
 constexpr bool fits_depth_pairs(const DepthPairs &p)
 {
     bool ranges = true;
     for (int k = 0; k < DepthPairs::kCount; ++k)
         ranges = ranges && has_ranges(p.opens[k]) && has_ranges(p.closes[k]);
-    return ranges && p.below_32 && p.all.is_keyed() && has_ranges(p.all);
+    return ranges && p.below_32 && fits_keyed(p.all);
 }
 
 // Scanning forward from s[from], the depth rises at each pair.open and

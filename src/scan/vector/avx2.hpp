@@ -37,6 +37,7 @@ struct Avx2 {
     static bool any(reg m) { return _mm256_movemask_epi8(m) != 0; }
     static std::uint32_t top_bits(reg v) { return static_cast<std::uint32_t>(_mm256_movemask_epi8(v)); }
     static reg shift_right_4(reg v) { return _mm256_srli_epi16(v, 4); }
+    static reg shift_left_4(reg v) { return _mm256_slli_epi16(v, 4); }
     // The four 64-bit sums of 8 lanes each, added as 32-bit values (each is
     // at most 8 * 255), without 64-bit moves, which 32-bit code lacks.
     static std::uint32_t sum_groups(reg sums)

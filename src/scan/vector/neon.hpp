@@ -45,6 +45,7 @@ struct Neon {
     static bool any(reg m) { return vmaxvq_u8(m) != 0; }
     static std::uint32_t top_bits(reg v) { return bits(vreinterpretq_u8_s8(vshrq_n_s8(vreinterpretq_s8_u8(v), 7))); }
     static reg shift_right_4(reg v) { return vreinterpretq_u8_u16(vshrq_n_u16(vreinterpretq_u16_u8(v), 4)); }
+    static reg shift_left_4(reg v) { return vreinterpretq_u8_u16(vshlq_n_u16(vreinterpretq_u16_u8(v), 4)); }
     static std::uint32_t sum_bytes(reg v) { return vaddlvq_u8(v); }
     // Lanes moved up by k places, zeros coming in (k from 1 to 15).
     template <int K>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The forward nesting scans: where the nesting of three pairings of markers
-// first breaks (find_first_depth_break in scan.hpp), and where the depth of
+// first breaks (find_first_depth_break_or_end in scan.hpp), and where the depth of
 // one pair of bytes first goes below 0 (find_depth_below_or_end).
 #pragma once
 
@@ -18,8 +18,10 @@ namespace {
 inline constexpr int kBarredRoles = DepthPairs::kBarredBit | DepthPairs::kBarredBit << DepthPairs::kOpensShift;
 
 // Each byte's roles in the pairs at every lane of a register, the bits of
-// DepthPairs::roles with kBarredRoles where the byte is barred, kept in the
-// lanes that the filter found to hold a member. With a byte shuffle (the
+// DepthPairs::roles with kBarredRoles where the byte is barred or is the
+// terminator, kept in the lanes that the filter found to hold a member or
+// the terminator. The terminator so breaks like a barred byte, and the
+// scan needs no test of its own for it. With a byte shuffle (the
 // members fit one NibbleKeyed set): each lane's low nibble looks up the
 // roles of the one member it stands for, one shuffle and one AND on top of
 // the filter's work ...
@@ -35,6 +37,7 @@ struct Roles<V> {
             table[l] = b >= 32 ? 0
                                : static_cast<std::int8_t>(p.roles[b] | (((barred >> b) & 1) != 0 ? kBarredRoles : 0));
         }
+        table[0] = static_cast<std::int8_t>(kBarredRoles); // nibble 0 stands for no member but the terminator (fits_keyed)
         by_nibble = V::table16(table);
     }
     typename V::reg operator()(typename V::reg v, typename V::reg members) const
@@ -44,7 +47,8 @@ struct Roles<V> {
     typename V::reg by_nibble;
 };
 // ... or without one, each set matched by its ranges, and the barred bytes
-// one by one.
+// one by one, kept in the lanes of `members` too (the first block's lanes
+// before the scan's start are none).
 template <Ops V>
     requires(!V::kHasShuffle)
 struct Roles<V> {
@@ -54,11 +58,12 @@ struct Roles<V> {
           close{RangeMatcher<V>(p.closes[0].ranges()), RangeMatcher<V>(p.closes[1].ranges()),
                 RangeMatcher<V>(p.closes[2].ranges())}
     {
-        for (int b = 0; b < 32; ++b)
+        barred_values[barred_count++] = V::zero();
+        for (int b = 1; b < 32; ++b)
             if (((barred >> b) & 1) != 0)
                 barred_values[barred_count++] = V::set1(b);
     }
-    typename V::reg operator()(typename V::reg v, typename V::reg) const
+    typename V::reg operator()(typename V::reg v, typename V::reg members) const
     {
         typename V::reg roles = V::zero();
         for (int k = 0; k < DepthPairs::kCount; ++k) {
@@ -68,7 +73,7 @@ struct Roles<V> {
         }
         for (int j = 0; j < barred_count; ++j)
             roles = V::bit_or(roles, V::bit_and(V::eq(v, barred_values[j]), V::set1(kBarredRoles)));
-        return roles;
+        return V::bit_and(roles, members);
     }
     RangeMatcher<V> open[DepthPairs::kCount], close[DepthPairs::kCount];
     typename V::reg barred_values[32];
@@ -77,27 +82,39 @@ struct Roles<V> {
 
 // Scanning forward, each pairing's depth rises at its opens and falls at its
 // closes: the index of the first byte that would take one outside 0..1, or
-// that is barred, or `to`, with the depths as they are just before it. Every
-// depth must be 0 or 1 on entry; the pairs' members are the markers
+// that is barred, or min(the terminator's index, max), with the depths as
+// they are just before it; one pass that measures the text as it scans.
+// Every depth must be 0 or 1 on entry; the pairs' members are the markers
 // (scan.hpp asserts what this needs of them: below 32, one NibbleKeyed set,
-// ranges).
+// ranges). s[from] must be a byte of the text or its terminator.
+//
+// The loads are aligned blocks of two registers, from the block that holds
+// s[from], its lanes before s[from] passed over. The filter finds the
+// members and the terminator in one lookup, and the terminator breaks as a
+// barred byte would, so each block read holds a byte of the text not yet
+// passed, and no page the text does not occupy is touched. The block that
+// breaks, or reaches max, is left to the byte-by-byte scan, which finds the
+// byte (or the terminator) and the depths before it.
 //
 // While a depth stays within 0..1, its pairing's opens and closes take turns,
 // so its depth before any byte is the depth carried in, flipped by each of
 // its members before that byte: the XOR of its step bits from lane 0 up. A
 // member breaks where it opens at depth 1 or closes at depth 0, that is where
 // its open bit equals its depth bit. The three pairings' bits share one
-// register, so one pass serves all three. Registers in which the filter
-// finds no member are passed over, two at a time.
+// register, so one pass serves all three. Blocks in which the filter finds
+// no member are passed over with one branch.
 template <Ops V>
-int find_first_depth_break(const byte *s, int from, int to, const DepthPairs &p, std::uint32_t barred,
-                           int (&depth)[DepthPairs::kCount])
+int find_first_depth_break_or_end(const byte *s, int from, int max, const DepthPairs &p, std::uint32_t barred,
+                                  int (&depth)[DepthPairs::kCount])
 {
     constexpr int W = V::kWidth;
+    constexpr std::intptr_t kBlock = 2 * W;
     static_assert(DepthPairs::kCount == 3);
+    if (from >= max)
+        return max;
     barred &= p.members_below_32;
     const Roles<V> roles_of(p, barred);
-    const auto filter = matcher<V>(Keyed{&p.all});
+    const auto filter = zero_matcher<V>(Keyed{&p.all});
     // A barred byte is taken as the open of a fourth pairing that is always
     // open, so that it breaks like any open at depth 1.
     constexpr int kBarred = DepthPairs::kBarredBit;
@@ -106,15 +123,6 @@ int find_first_depth_break(const byte *s, int from, int to, const DepthPairs &p,
     // lane. They stay in a register: each register's flips reach the next
     // through a broadcast, not through a scalar.
     typename V::reg carried = V::set1(depth[0] | depth[1] << 1 | depth[2] << 2 | kBarred);
-    // The lanes of v that break with the depths `in` carried in, with the
-    // depths after each lane (but for `in`) in `after`. A member's depth
-    // before it is its bit of after ^ in flipped once more by itself, so it
-    // breaks where that equals its open bit: where opens ^ after ^ in is set.
-    auto broken = [&](typename V::reg v, typename V::reg members, typename V::reg in, typename V::reg &after) {
-        const typename V::reg roles = roles_of(v, members), steps = V::bit_and(roles, step_bits);
-        after = V::prefix_xor(steps);
-        return V::bit_and(steps, V::bit_xor(V::bit_xor(V::shift_right_4(roles), after), in));
-    };
     // Where a block holds one or two members, they go one by one through the
     // packed steps instead (DepthPairs::steps), which costs less than the
     // register's work; `packed` then holds the depths, and `carried` only
@@ -122,28 +130,39 @@ int find_first_depth_break(const byte *s, int from, int to, const DepthPairs &p,
     // this call hold the barred bytes too: the steps of DepthPairs with 2 more
     // in a fourth byte for a barred byte. That byte stands at 1 otherwise, so
     // a barred byte takes it out of 1..2 as a depth that breaks leaves its
-    // own, and one test serves both.
+    // own, and one test serves both. The terminator steps as a barred byte.
     constexpr std::uint32_t kHeldOne = std::uint32_t{1} << 24, kAllOnes = DepthPairs::kPackedOnes | kHeldOne;
     std::uint32_t steps[32] = {};
     for (int b = 0; b < 32; ++b)
-        steps[b] = p.steps[static_cast<std::size_t>(b)] + (((barred >> b) & 1) != 0 ? 2 * kHeldOne : 0);
+        steps[b] = p.steps[static_cast<std::size_t>(b)] + (b == 0 || ((barred >> b) & 1) != 0 ? 2 * kHeldOne : 0);
     std::uint32_t packed = 0;
     bool in_register = true;
     auto unpack = [](std::uint32_t packed_depths) {
         const std::uint32_t d = packed_depths - DepthPairs::kPackedOnes;
         return V::set1(static_cast<int>((d & 1) | ((d >> 7) & 2) | ((d >> 14) & 4)) | kBarred);
     };
-    int i = from;
-    // Two registers a step: one branch passes over both when neither holds
-    // a member, and both are worked out together when either does. The
-    // block that breaks is left to the byte-by-byte scan, which finds the
-    // byte and the depths before it.
-    for (; i + 2 * W <= to; i += 2 * W) {
-        const typename V::reg x = V::load(s + i), y = V::load(s + i + W);
-        const typename V::reg in_x = filter.match(x), in_y = filter.match(y);
+    const std::intptr_t start = static_cast<std::intptr_t>(reinterpret_cast<std::uintptr_t>(s + from));
+    const std::intptr_t room = max - from;
+    auto load = [start](std::intptr_t rel) {
+        return V::load_aligned(reinterpret_cast<const byte *>(static_cast<std::uintptr_t>(start + rel)));
+    };
+    // rel is the block's place from s[from]: below 0 for the first block
+    // only, whose lanes before s[from] are taken as no member.
+    std::intptr_t rel = -(start % kBlock);
+    for (; rel + kBlock <= room; rel += kBlock) {
+        const typename V::reg x = load(rel), y = load(rel + W);
+        typename V::reg in_x = filter.match(x), in_y = filter.match(y);
         if (!V::any(V::bit_or(in_x, in_y))) [[likely]]
             continue;
-        const std::uint64_t found = V::bits(in_x) | std::uint64_t{V::bits(in_y)} << W;
+        std::uint64_t found = V::bits(in_x) | std::uint64_t{V::bits(in_y)} << W;
+        if (rel < 0) [[unlikely]] {
+            const int lo = static_cast<int>(-rel);
+            found &= ~std::uint64_t{0} << lo;
+            if (found == 0)
+                continue;
+            in_x = V::bit_and(in_x, lane_window<V>(lo < W ? lo : W, W));
+            in_y = V::bit_and(in_y, lane_window<V>(lo > W ? lo - W : 0, W));
+        }
         if (const std::uint64_t rest = found & (found - 1); (rest & (rest - 1)) == 0) {
             if (in_register) {
                 const int d = V::first_lane(carried);
@@ -153,9 +172,9 @@ int find_first_depth_break(const byte *s, int from, int to, const DepthPairs &p,
             // Each depth byte starts at 1 or 2, so one step keeps every byte
             // within 0..3 and only a second step after a break can carry
             // into the next byte: the break is seen at `once` then.
-            const byte *const block = s + i;
-            const std::uint32_t once = packed + steps[block[lowest_bit64(found)]];
-            const std::uint32_t twice = rest != 0 ? once + steps[block[lowest_bit64(rest)]] : once;
+            const int block = from + static_cast<int>(rel);
+            const std::uint32_t once = packed + steps[s[block + lowest_bit64(found)]];
+            const std::uint32_t twice = rest != 0 ? once + steps[s[block + lowest_bit64(rest)]] : once;
             if (((once ^ once >> 1) & (twice ^ twice >> 1) & kAllOnes) != kAllOnes) [[unlikely]]
                 break;
             packed = twice;
@@ -169,11 +188,7 @@ int find_first_depth_break(const byte *s, int from, int to, const DepthPairs &p,
         // in the high ones of one register, and one prefix XOR serves both.
         const typename V::reg rx = roles_of(x, in_x), ry = roles_of(y, in_y);
         const typename V::reg sx = V::bit_and(rx, step_bits), sy = V::bit_and(ry, step_bits);
-        typename V::reg sy_up = V::add(sy, sy);
-        sy_up = V::add(sy_up, sy_up);
-        sy_up = V::add(sy_up, sy_up);
-        sy_up = V::add(sy_up, sy_up);
-        const typename V::reg after = V::prefix_xor(V::bit_or(sx, sy_up));
+        const typename V::reg after = V::prefix_xor(V::bit_or(sx, V::shift_left_4(sy)));
         const typename V::reg last = V::broadcast_last(after);
         // Only the low nibbles of `carried` and `mid` count; their high ones
         // are passed over by the steps' masks.
@@ -186,18 +201,12 @@ int find_first_depth_break(const byte *s, int from, int to, const DepthPairs &p,
     }
     if (!in_register)
         carried = unpack(packed);
-    if (i + W <= to && i + 2 * W > to) {
-        typename V::reg after;
-        const typename V::reg v = V::load(s + i);
-        if (!any_nonzero<V>(broken(v, filter.match(v), carried, after))) {
-            carried = V::bit_xor(carried, V::broadcast_last(after));
-            i += W;
-        }
-    }
     const int d = V::first_lane(carried);
     for (int k = 0; k < DepthPairs::kCount; ++k)
         depth[k] = (d >> k) & 1;
-    return scalar::find_first_depth_break(s, i, to, p, barred, depth);
+    // The block where the loop stopped, s[from] or later.
+    const int i = rel > 0 ? from + static_cast<int>(rel) : from;
+    return scalar::find_first_depth_break_or_end(s, i, max, p, barred, depth);
 }
 
 // The closes among a register's lanes (one bit each, lane 0 lowest) whose

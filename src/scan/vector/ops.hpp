@@ -13,7 +13,8 @@
 //   - gt compares signed lanes; min_u8 takes the unsigned minimum.
 //   - lookup16(table, i) takes indexes 0..15 only; lookup_ascii(table, v)
 //     gives table[v & 15] for lanes below 128 and 0 for the others.
-//   - shift_right_4 shifts each 16-bit lane: callers mask the nibble.
+//   - shift_right_4 and shift_left_4 shift each 16-bit lane: callers mask
+//     the nibble.
 //   - prefix/suffix combine lanes across the whole register.
 #pragma once
 
@@ -51,6 +52,7 @@ concept Ops = requires(typename V::reg a, typename V::reg b, const byte *p, byte
     { V::any(a) } -> std::same_as<bool>;
     { V::top_bits(a) } -> std::same_as<std::uint32_t>;      // each lane's top bit, of any register
     { V::shift_right_4(a) } -> std::same_as<typename V::reg>;
+    { V::shift_left_4(a) } -> std::same_as<typename V::reg>;
     { V::sum_bytes(a) } -> std::same_as<std::uint32_t>;       // of the unsigned lanes
     { V::prefix_sums(a) } -> std::same_as<typename V::reg>;   // lane plus the lanes below
     { V::suffix_sums(a) } -> std::same_as<typename V::reg>;   // lane plus the lanes above

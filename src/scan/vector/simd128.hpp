@@ -38,6 +38,7 @@ struct Simd128 {
     static bool any(reg m) { return wasm_v128_any_true(m); }
     static std::uint32_t top_bits(reg v) { return static_cast<std::uint32_t>(wasm_i8x16_bitmask(v)); }
     static reg shift_right_4(reg v) { return wasm_u16x8_shr(v, 4); }
+    static reg shift_left_4(reg v) { return wasm_i16x8_shl(v, 4); }
     // The lanes' sums in four 32-bit lanes.
     static reg quads(reg v) { return wasm_u32x4_extadd_pairwise_u16x8(wasm_u16x8_extadd_pairwise_u8x16(v)); }
     static std::uint32_t sum_bytes(reg v)

@@ -36,6 +36,7 @@ struct Sse2 {
     static bool any(reg m) { return _mm_movemask_epi8(m) != 0; }
     static std::uint32_t top_bits(reg v) { return static_cast<std::uint32_t>(_mm_movemask_epi8(v)); }
     static reg shift_right_4(reg v) { return _mm_srli_epi16(v, 4); }
+    static reg shift_left_4(reg v) { return _mm_slli_epi16(v, 4); }
     // Each half's sum is at most 8 * 255, so its low 32 bits hold it: no
     // 64-bit move, which 32-bit code lacks.
     static std::uint32_t sum_bytes(reg v)

@@ -44,7 +44,7 @@ constexpr Implementation implementation_of(const char *name, bool (*supported)()
         .replace_members_to_end = replace_members_to_end<V>,
         .remove_members_to_end = remove_members_to_end<V>,
         .find_last_unmatched_counting = find_last_unmatched_counting<V>,
-        .find_first_depth_break = find_first_depth_break<V>,
+        .find_first_depth_break_or_end = find_first_depth_break_or_end<V>,
         .find_depth_below_or_end = find_depth_below_or_end<V>,
         .find_last_pair_to_end = find_last_pair_to_end<V>,
     };
