@@ -185,7 +185,7 @@ extern "C" int16_t TAGWEFT_CALL WhereUnBalanced(const unsigned char *strng, int1
         return -1;
     // Up to the first marker nothing is open: a text without one, as short
     // texts mostly are, is done without tables.
-    i = find_first_or_end(strng, i, max, kMarkers);
+    i = find_first_or_end_unprobed(strng, i, max, kMarkers);
     if (i >= max || strng[i] == 0)
         return -1;
     Tables t;

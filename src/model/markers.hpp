@@ -247,7 +247,9 @@ private:
 //   it; bit kBarredBit is left for the bytes a scan is told to stop at;
 // - each byte's steps packed in one word, pair k's in byte k, to be added to
 //   depths packed the same way (see kDepthOne);
-// - the members, one bit each.
+// - the members, one bit each;
+// - where the members fit one NibbleKeyed set, the roles of the member each
+//   low nibble stands for (0 where none), for a vector scan's lookup.
 // `cover` is at most two ranges holding every member, a quick test for
 // registers that hold none.
 struct DepthPairs {
@@ -287,6 +289,11 @@ struct DepthPairs {
                 if (opening || closing)
                     members_below_32 |= std::uint32_t{1} << b;
             }
+        if (all.is_keyed())
+            for (int l = 0; l < 16; ++l) {
+                const byte b = all.keyed().by_nibble()[static_cast<std::size_t>(l)];
+                nibble_roles[static_cast<std::size_t>(l)] = b < 32 ? roles[b] : std::uint8_t{0};
+            }
         cover = all.ranges();
         if (cover.complement)
             cover.count = -1;
@@ -312,6 +319,7 @@ struct DepthPairs {
     std::array<std::uint8_t, 32> roles{};
     std::array<std::uint32_t, 32> steps{};
     std::uint32_t members_below_32 = 0;
+    std::array<std::uint8_t, 16> nibble_roles{};
     ByteRanges cover{}; // count -1 when the members do not fall in ranges
 
   private:

@@ -158,6 +158,13 @@ TAGWEFT_FIND_LAST(find_last_table, Table)
 TAGWEFT_FIND_LAST_TO_END(find_last_to_end_keyed, Keyed)
 TAGWEFT_FIND_LAST_TO_END(find_last_to_end_table, Table)
 #undef TAGWEFT_FIND_LAST_TO_END
+// find_first_or_end for a set that seldom stands among a text's first
+// bytes, without probing them one by one: a text without members then costs
+// one call. s[from] must be a byte of the text or its terminator.
+inline int find_first_or_end_unprobed(const byte *s, int from, int max, Keyed set)
+{
+    return TAGWEFT_MEASURING_SCAN(find_first_or_end_keyed, scalar::find_first_or_end, s, from, max, set);
+}
 // find_first_or_end for a keyed set of low bytes in text that mostly holds
 // no byte as low as its highest member, whose steps without one it passes
 // at about the speed of the length measure (vector/last_member.hpp).

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "scan/scalar.hpp"
 #include "scan/vector/count.hpp"
@@ -32,12 +33,12 @@ struct Roles<V> {
     Roles(const DepthPairs &p, std::uint32_t barred)
     {
         std::int8_t table[16];
-        for (int l = 0; l < 16; ++l) {
-            const byte b = p.all.keyed().by_nibble()[static_cast<std::size_t>(l)];
-            table[l] = b >= 32 ? 0
-                               : static_cast<std::int8_t>(p.roles[b] | (((barred >> b) & 1) != 0 ? kBarredRoles : 0));
-        }
-        table[0] = static_cast<std::int8_t>(kBarredRoles); // nibble 0 stands for no member but the terminator (fits_keyed)
+        std::memcpy(table, p.nibble_roles.data(), sizeof table);
+        // Nibble 0 stands for no member but the terminator (fits_keyed), and
+        // each barred member for itself.
+        table[0] = static_cast<std::int8_t>(kBarredRoles);
+        for (std::uint32_t rest = barred; rest != 0; rest &= rest - 1)
+            table[lowest_bit(rest) & 15] = static_cast<std::int8_t>(table[lowest_bit(rest) & 15] | kBarredRoles);
         by_nibble = V::table16(table);
     }
     typename V::reg operator()(typename V::reg v, typename V::reg members) const
@@ -132,9 +133,11 @@ int find_first_depth_break_or_end(const byte *s, int from, int max, const DepthP
     // a barred byte takes it out of 1..2 as a depth that breaks leaves its
     // own, and one test serves both. The terminator steps as a barred byte.
     constexpr std::uint32_t kHeldOne = std::uint32_t{1} << 24, kAllOnes = DepthPairs::kPackedOnes | kHeldOne;
-    std::uint32_t steps[32] = {};
-    for (int b = 0; b < 32; ++b)
-        steps[b] = p.steps[static_cast<std::size_t>(b)] + (b == 0 || ((barred >> b) & 1) != 0 ? 2 * kHeldOne : 0);
+    std::uint32_t steps[32];
+    std::memcpy(steps, p.steps.data(), sizeof steps);
+    steps[0] += 2 * kHeldOne;
+    for (std::uint32_t rest = barred; rest != 0; rest &= rest - 1)
+        steps[lowest_bit(rest)] += 2 * kHeldOne;
     std::uint32_t packed = 0;
     bool in_register = true;
     auto unpack = [](std::uint32_t packed_depths) {
