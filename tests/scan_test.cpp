@@ -498,11 +498,12 @@ const m::DepthPairs kOtherPairings({ByteSet::of(26), ByteSet{"\1\2"}, ByteSet::o
 constexpr sc::BracePair kBracePairs[] = {{'{', '}'}, {'(', ')'}, {'[', ']'}};
 
 // A copy of `text` at the start of a buffer of whole blocks of 128 bytes,
-// its terminator at `end`: the scans that stop at the terminator read whole
-// aligned blocks, which a memory checker would take for faults in a buffer
-// of the text's size.
+// its terminator at `end`, `fill` after it: the scans that stop at the
+// terminator read whole aligned blocks, which a memory checker would take
+// for faults in a buffer of the text's size, and what they read past the
+// terminator must not count.
 struct InBlocks {
-    InBlocks(const std::string &text, int end) : storage(text.size() + 1 + 256, 'x')
+    InBlocks(const std::string &text, int end, byte fill = 'x') : storage(text.size() + 1 + 256, fill)
     {
         s = storage.data() + (128 - reinterpret_cast<std::uintptr_t>(storage.data()) % 128) % 128;
         std::copy(text.begin(), text.end(), s);
@@ -532,7 +533,8 @@ TEST(ScanForms, NestingScansAgree)
     const std::uint32_t barred_sets[] = {0, 1u << 1, 1u << 2 | 1u << 4, 0x76, 1u << 3 | 1u << 9, 0xFFFFFFFF};
     for_each_range(all, [&](const Implementation &f, const std::string &text, int from, int to) {
         for (const bool ends_at_to : {true, false}) {
-            const InBlocks copy(text, ends_at_to ? to : static_cast<int>(text.size()));
+            // Past the terminator, link starts, which would break the nesting.
+            const InBlocks copy(text, ends_at_to ? to : static_cast<int>(text.size()), 1);
             const int max = ends_at_to ? 32766 : to;
             for (const m::DepthPairs *p : {&kPairings, &kOtherPairings})
                 for (const std::uint32_t barred : barred_sets)
