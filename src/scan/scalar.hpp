@@ -231,6 +231,8 @@ inline int find_last_unmatched_counting(const byte *s, int from, int to, const C
 inline int find_first_depth_break_or_end(const byte *s, int from, int max, const DepthPairs &p, std::uint32_t barred,
                                          int (&depth)[DepthPairs::kCount])
 {
+    if (from >= max)
+        return max;
     barred &= p.members_below_32;
     int i = from;
     if (p.below_32) {
