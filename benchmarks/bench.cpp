@@ -92,6 +92,35 @@ const std::vector<Input> &inputs()
     return all;
 }
 
+// Hard inputs for FindPrevInstr alone, each searched over the whole text and
+// held to the any-input bound: a search string that agrees with the text
+// almost everywhere but never wholly, where a filter that lines up at nearly
+// every place, or a shift that moves by a byte at a time, costs most.
+// Beside the exports' table, not in it, so that no other export runs them.
+const std::vector<Input> &hard_searches()
+{
+    static const std::vector<Input> all = [] {
+        const std::string ab = two_letters(kSize);
+        // The text's own 63 bytes with one of them changed.
+        auto near = [&ab](std::size_t at) {
+            std::string p = ab.substr(kSize / 2, 63);
+            p[at] = p[at] == 'a' ? 'b' : 'a';
+            return p;
+        };
+        // Runs of 31 `a` closed by `b`, and strings that break that period.
+        const std::string run = std::string(31, 'a');
+        return std::vector<Input>{
+            {"hard-ab-start", ab, near(0), false},
+            {"hard-ab-middle", ab, near(31), false},
+            {"hard-ab-end", ab, near(62), false},
+            {"hard-a31b-c", in::repeated(run + "b", kSize), run + "b" + run + "c", false},
+            {"hard-a31b-a30b", in::repeated(run + "b", kSize), run + "b" + run.substr(1) + "b", false},
+            {"hard-a31b-a32", in::repeated(run + "b", kSize), "b" + run + "a", false},
+        };
+    }();
+    return all;
+}
+
 // One benchmark's own copy of its input, and what the calls need.
 struct Case {
     explicit Case(const Input &input, std::size_t size)
@@ -187,6 +216,12 @@ struct Export {
 
 constexpr double kCountOrSearchBound = 2, kPerMarkerBound = 3, kPositionCheckBound = 1.5, kAnyInputBound = 15;
 
+// The last occurrence of the input's search string in the whole text.
+void find_prev_instr(Case &c)
+{
+    sink = FindPrevInstr(c.text(), c.pattern.data(), static_cast<int16_t>(c.length + 1));
+}
+
 // The calls measured. Searches look for something the text does not hold
 // where that makes them read the whole text.
 const std::vector<Export> &exports()
@@ -198,9 +233,7 @@ const std::vector<Export> &exports()
          F::count},
         {"MarkerType", [](Case &c) { sink = MarkerType(c.text(), static_cast<int16_t>(c.length + 1)); },
          K::position_check, F::find},
-        {"FindPrevInstr",
-         [](Case &c) { sink = FindPrevInstr(c.text(), c.pattern.data(), static_cast<int16_t>(c.length + 1)); },
-         K::count_or_search, F::find},
+        {"FindPrevInstr", find_prev_instr, K::count_or_search, F::find},
         {"GetMarkers",
          [](Case &c) {
              int16_t text_type, font_pos;
@@ -639,6 +672,21 @@ void print_summary(const Times &ns, const Times &scalar)
         std::printf("\n");
     }
 
+    std::printf("\nFindPrevInstr on hard inputs: time as a multiple of strlen / its bound, and the chosen\n"
+                "implementation's time over the byte-by-byte one's as above ('!' above 1.10)\n");
+    for (const Input &input : hard_searches()) {
+        const double r = ratio(ns, "FindPrevInstr", input.name);
+        const double q = (time(ns, "FindPrevInstr", input.name) / compared_yardstick(ns)) /
+                         (time(scalar, "FindPrevInstr", input.name) / compared_yardstick(scalar));
+        if (std::isnan(r))
+            continue;
+        const bool out = !(r <= kAnyInputBound), slow = q > 1.10;
+        outside += out;
+        slower += slow;
+        std::printf("%-19s %6.2f/%-3g%s %10.2f%s\n", input.name, r, kAnyInputBound, out ? "!" : " ", q,
+                    slow ? "!" : " ");
+    }
+
     std::printf("\nGrowth of time per byte from %zu to %zu bytes (1 or less is linear)\n", kSmallSize, kSize);
     header("export");
     for (const Export &e : exports()) {
@@ -808,6 +856,8 @@ int main(int argc, char **argv)
             all.push_back(measured(e.name + suffix + "/small", 0.02, input, kSmallSize));
         }
     }
+    for (const Input &input : hard_searches())
+        all.push_back(timed(std::string("FindPrevInstr/") + input.name, 0.05, input, kSize, find_prev_instr));
     // Both strlens over the typical text, to show the yardstick beside the
     // one it is not.
     all.push_back(timed("strlen-runtime/typical", 0.05, inputs()[0], kSize,
