@@ -131,20 +131,37 @@ void jump_and_popup(const Input &in)
     FUZZ_CHECK(js == ps && je == pe);
 }
 
-void find_prev_instr(const Input &in)
+void find_prev_instr_of(const Input &in, const std::string &second)
 {
     const std::string s = seen(in);
-    const int n = static_cast<int>(s.size()), m = static_cast<int>(in.second.size());
+    const int n = static_cast<int>(s.size()), m = static_cast<int>(second.size());
     int expected = 0;
     if (m == 0) {
         expected = in.a <= 1 ? 0 : (in.a <= n + 1 ? in.a - 1 : -1);
     } else {
         for (int k = 0; k + m <= n && k + 1 < in.a; ++k)
-            if (s.compare(static_cast<std::size_t>(k), static_cast<std::size_t>(m), in.second) == 0)
+            if (s.compare(static_cast<std::size_t>(k), static_cast<std::size_t>(m), second) == 0)
                 expected = k + 1;
     }
-    const CString t = in.text_string(), pattern = in.second_string();
+    const CString t = in.text_string(), pattern(second, in.placement, Slot::Second);
     FUZZ_CHECK(FindPrevInstr(t.data(), pattern.data(), in.a) == expected);
+}
+
+// The input's search string, and one cut from the text itself (at b, c's
+// low byte long) with one byte changed (at d's place, to d's high byte, not
+// 0): a search string that matches the text almost wherever the text repeats.
+void find_prev_instr(const Input &in)
+{
+    find_prev_instr_of(in, in.second);
+    const std::string s = seen(in);
+    const std::size_t at = static_cast<std::uint16_t>(in.b) % (s.size() + 1);
+    std::string near = s.substr(at, static_cast<std::uint16_t>(in.c) & 255);
+    if (near.empty())
+        return;
+    const auto changed = static_cast<char>(static_cast<std::uint16_t>(in.d) >> 8);
+    if (changed != 0)
+        near[(static_cast<std::uint16_t>(in.d) & 255) % near.size()] = changed;
+    find_prev_instr_of(in, near);
 }
 
 void next_marker(const Input &in)

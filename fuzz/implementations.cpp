@@ -67,6 +67,17 @@ Outcome run(const Implementation &f, const Input &in, const std::string &text)
     const int a = in.c & 7, b = (in.c >> 3) & 7;
     if (to - from >= 8)
         put(f.find_last_pair(s, from, to - 7, a, text[static_cast<std::size_t>(from + a)], b, static_cast<byte>(in.d)));
+    // Windows of an 8-byte search string whose places come from c and d,
+    // their bytes from the text at `from`, one of them d's.
+    if (to - from >= 8) {
+        sc::Places p{};
+        for (int i = 0; i < sc::Places::kCount; ++i) {
+            p.at[static_cast<std::size_t>(i)] = (in.c >> (2 * i) & 3) + (in.d >> i & 1) * 4;
+            p.value[static_cast<std::size_t>(i)] = text[static_cast<std::size_t>(from + p.at[static_cast<std::size_t>(i)])];
+        }
+        p.value[7] = static_cast<byte>(in.d >> 8);
+        put(f.find_last_places(s, from, to - 7, p));
+    }
     // The length measure, on a block-aligned copy padded to whole blocks of
     // 128 bytes with bytes that are not 0, so that its aligned reads stay in
     // the copy. The text starts at the offset c gives.

@@ -63,6 +63,7 @@ const Implementation kChosen = {
     .find_last_pair_to_end = [](const byte *s, int max, sc::OneByte a, sc::OneByte b, int &length) {
         return sc::find_last_pair_to_end(s, max, a.value, b.value, length);
     },
+    .find_last_places = sc::find_last_places,
 };
 
 // Every form under test: scan.hpp's, then each implementation this
@@ -755,6 +756,45 @@ TEST(ScanForms, PairSearchAgreesAtEveryAlignment)
                             << "places " << p.a << ", " << p.b << " windows " << from << ".." << to << " match at " << k;
                     }
                 }
+    }
+}
+
+// The search for windows where eight places line up, over stretches at every
+// offset of a buffer: one window that matches at each end, at register
+// boundaries near them, or nowhere, among windows that match at all places
+// but one. Places repeat, and lie apart by up to more than a register.
+TEST(ScanForms, PlacesSearchAgreesAtEveryAlignment)
+{
+    const sc::Places kSets[] = {
+        {{0, 1, 2, 3, 4, 5, 6, 7}, {'a', 'b', 'a', 'b', 'a', 'b', 'a', 'b'}},
+        {{62, 0, 31, 32, 1, 17, 40, 55}, {'c', 'a', 'b', 'a', 'a', 'b', 'a', 'b'}},
+        {{70, 0, 0, 0, 70, 70, 35, 35}, {'q', 'p', 'p', 'p', 'q', 'q', 'r', 'r'}},
+    };
+    alignas(64) static byte buffer[512];
+    for (const Implementation *f : forms()) {
+        SCOPED_TRACE(f->name);
+        for (int set = 0; set < static_cast<int>(std::size(kSets)); ++set) {
+            const sc::Places &p = kSets[set];
+            for (int offset = 0; offset < 64; ++offset)
+                for (int windows : {1, 31, 32, 33, 63, 64, 65, 100, 200}) {
+                    const int from = offset, to = offset + windows;
+                    for (int k : {-1, from, from + 1, from + 31, from + 32, to - 33, to - 32, to - 2, to - 1}) {
+                        if (k != -1 && (k < from || k >= to))
+                            continue;
+                        std::fill(std::begin(buffer), std::end(buffer), byte{'x'});
+                        // Every third window matches all places but one.
+                        for (int w = from; w < to; w += 3)
+                            for (int i = 0; i < sc::Places::kCount; ++i)
+                                if (i != w % sc::Places::kCount)
+                                    buffer[w + p.at[i]] = p.value[i];
+                        if (k >= 0)
+                            for (int i = 0; i < sc::Places::kCount; ++i)
+                                buffer[k + p.at[i]] = p.value[i];
+                        ASSERT_EQ(f->find_last_places(buffer, from, to, p), bytewise.find_last_places(buffer, from, to, p))
+                            << "set " << set << " windows " << from << ".." << to << " match at " << k;
+                    }
+                }
+        }
     }
 }
 

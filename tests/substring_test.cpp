@@ -15,23 +15,29 @@ namespace {
 
 using tagweft::model::byte;
 using tagweft::scan::find_last_substring;
+using tagweft::scan::substring_detail::Slack;
 using tagweft::test::GuardedBuffer;
 
 const byte *bytes(const std::string &s) { return reinterpret_cast<const byte *>(s.data()); }
 
-// The budget for comparing the windows the filter passes: none, so that
-// Two-Way takes over after the first window that fails; the library's; and
-// one never spent, so that the filter alone answers.
-const int kSlacks[] = {-(1 << 20), -1, 1 << 29};
+// The budgets for comparing the windows each filter passes (the pair's, the
+// wide filter's): none, so that Two-Way takes over after the first window
+// that fails; none for the pair and one never spent for the wide filter,
+// which then answers alone; the library's; and one never spent, so that the
+// pair alone answers.
+constexpr int kNone = -(1 << 20), kNever = 1 << 29;
+const Slack kSlacks[] = {{kNone, kNone}, {kNone, kNever}, {-1, -1}, {kNever, kNone}};
 
 // With the library's budget for slack -1.
-int search(const std::string &text, int n, const std::string &pattern, int slack)
+int search(const std::string &text, int n, const std::string &pattern, Slack slack)
 {
     const int m = static_cast<int>(pattern.size());
-    if (slack == -1)
+    if (slack.pair == -1)
         return find_last_substring(bytes(text), n, bytes(pattern), m);
     return find_last_substring(bytes(text), n, bytes(pattern), m, slack);
 }
+
+std::string describe(Slack s) { return std::to_string(s.pair) + "/" + std::to_string(s.wide); }
 
 // For every prefix length n of `text`, the last k with k + m <= n where the
 // pattern occurs, found by trying every k: answers[n].
@@ -53,12 +59,12 @@ std::vector<int> direct_answers(const std::string &text, const std::string &patt
 bool agrees(const std::string &text, const std::string &pattern)
 {
     const std::vector<int> expected = direct_answers(text, pattern);
-    for (const int slack : kSlacks)
+    for (const Slack slack : kSlacks)
         for (int n = 0; n <= static_cast<int>(text.size()); ++n) {
             const int got = search(text, n, pattern, slack);
             if (got != expected[static_cast<std::size_t>(n)]) {
                 ADD_FAILURE() << "text \"" << text << "\" prefix " << n << " pattern \"" << pattern
-                              << "\" slack " << slack << ": got " << got << ", expected "
+                              << "\" slack " << describe(slack) << ": got " << got << ", expected "
                               << expected[static_cast<std::size_t>(n)];
                 return false;
             }
@@ -102,11 +108,11 @@ TEST(FindLastSubstring, AgreesOnEveryShortString)
                 if (pattern.size() > text.size() + 1)
                     break; // the list is in order of length
                 const int expected = direct_answers(text, pattern).back();
-                for (const int slack : kSlacks) {
+                for (const Slack slack : kSlacks) {
                     const int got = search(text, static_cast<int>(text.size()), pattern, slack);
                     if (got != expected) {
-                        ADD_FAILURE() << "text \"" << text << "\" pattern \"" << pattern << "\" slack " << slack
-                                      << ": got " << got << ", expected " << expected;
+                        ADD_FAILURE() << "text \"" << text << "\" pattern \"" << pattern << "\" slack "
+                                      << describe(slack) << ": got " << got << ", expected " << expected;
                         return;
                     }
                 }
@@ -149,6 +155,38 @@ TEST(FindLastSubstring, AgreesOnGeneratedNearMatches)
         if (!agrees(text, pattern))
             return;
     }
+}
+
+// Texts long enough for the wide filter's registers: two letters at random
+// with strings cut from the text and one byte changed (at the start, in the
+// middle, at the end) or not, and runs of 31 `a` closed by `b` with strings
+// that break that period or keep it. Some prefixes of each text hold the
+// string, most do not.
+TEST(FindLastSubstring, AgreesOnLongNearMatchesAndPeriods)
+{
+    std::mt19937 rng(11);
+    std::string ab(1200, 'a');
+    for (char &c : ab)
+        c = rng() % 2 == 0 ? 'a' : 'b';
+    std::string runs;
+    while (runs.size() < 1200)
+        runs += std::string(31, 'a') + "b";
+    const std::string run(31, 'a');
+    auto near = [&ab](std::size_t at, std::size_t length, std::size_t changed) {
+        std::string p = ab.substr(at, length);
+        if (changed < length)
+            p[changed] = p[changed] == 'a' ? 'b' : 'a';
+        return p;
+    };
+    const std::pair<const std::string &, std::string> cases[] = {
+        {ab, near(600, 63, 0)},  {ab, near(600, 63, 31)}, {ab, near(600, 63, 62)},
+        {ab, near(900, 63, 99)}, {ab, near(300, 9, 4)},   {ab, near(1100, 40, 99)},
+        {runs, run + "b" + run + "c"}, {runs, run + "b" + run.substr(1) + "b"}, {runs, "b" + run + "a"},
+        {runs, "b" + run + "b" + run}, {runs, run.substr(5) + "b"},
+    };
+    for (const auto &[text, pattern] : cases)
+        if (!agrees(text, pattern))
+            return;
 }
 
 // With the text and the pattern each mapped up to exactly the bytes given,

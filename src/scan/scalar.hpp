@@ -276,6 +276,20 @@ inline int find_last_pair(const byte *s, int from, int to, int a, byte pa, int b
     return from - 1;
 }
 
+// The highest k in [from, to) with s[k + p.at[i]] == p.value[i] for every
+// i, or from - 1.
+inline int find_last_places(const byte *s, int from, int to, const Places &p)
+{
+    for (int k = to - 1; k >= from; --k) {
+        int i = 0;
+        while (i < Places::kCount && s[k + p.at[i]] == p.value[i])
+            ++i;
+        if (i == Places::kCount)
+            return k;
+    }
+    return from - 1;
+}
+
 // The highest q in [1, length) with s[q - 1] == first and s[q] == second,
 // or -1, length being min(the index of the terminator, max).
 inline int find_last_pair_to_end(const byte *s, int max, OneByte first, OneByte second, int &length)

@@ -339,6 +339,14 @@ inline int find_last_pair_to_end(const byte *s, int max, byte first, byte second
                                   OneByte{second}, length);
 }
 
+// The highest k in [from, to) with s[k + p.at[i]] == p.value[i] for every
+// i, or from - 1. Reads s[from + the least place .. to - 1 + the greatest]
+// at most.
+inline int find_last_places(const byte *s, int from, int to, const Places &p)
+{
+    return TAGWEFT_SCAN(from, to, find_last_places, scalar::find_last_places, s, from, to, p);
+}
+
 #undef TAGWEFT_SCAN
 #undef TAGWEFT_MEASURING_SCAN
 #undef TAGWEFT_UNCHECKED_CALL

@@ -26,6 +26,15 @@ struct HighBytes {
     constexpr bool contains(byte b) const { return b >= 128; }
 };
 
+// Places of a search string and the bytes it holds there, for the search of
+// the windows where all of them line up (find_last_places). Always
+// kCount of them; a string with fewer distinct places repeats some.
+struct Places {
+    static constexpr int kCount = 8;
+    std::array<int, kCount> at;
+    std::array<byte, kCount> value;
+};
+
 // A set that fits a NibbleKeyed set with low nibble 0 free (the markers and
 // their families, the braces), held as well by its ranges, which
 // instruction sets without a byte shuffle test.

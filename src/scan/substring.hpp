@@ -264,18 +264,69 @@ inline FilterPlaces filter_places(const byte *pattern, int m)
     return {best, best + 1};
 }
 
-// The filtered search of the windows below `below` (at most n - m + 1),
-// those at and above it being known not to match: each window where the
-// filter's pair lines up is compared in full, within the budget, and Two-Way
-// takes the rest once it is spent (2 <= m <= n).
-inline int filtered_last(const byte *text, int n, const byte *pattern, int m, FilterPlaces places, int below,
-                         int slack)
+// The wide filter's places, where the pair alone lets through too many
+// windows (a text of the same few bytes as the pattern, or one periodic as
+// it is): the pattern's last and first bytes, the pair, and the places where
+// it changes from one byte to another, spread over it, which are those
+// where it differs from its own shifts (a run of `a` closed by `b` lines up
+// with a text of such runs only where the runs are as long); any places
+// left are spread evenly (m >= 2).
+inline Places wide_places(const byte *pattern, int m, FilterPlaces pair)
 {
-    const int a = places.a, b = places.b;
+    Places p{};
+    int count = 0;
+    auto add = [&](int at) {
+        for (int i = 0; i < count; ++i)
+            if (p.at[static_cast<std::size_t>(i)] == at)
+                return;
+        if (count < Places::kCount) {
+            p.at[static_cast<std::size_t>(count)] = at;
+            p.value[static_cast<std::size_t>(count)] = pattern[at];
+            ++count;
+        }
+    };
+    add(m - 1);
+    add(0);
+    add(pair.a);
+    add(pair.b);
+    int changes = 0;
+    for (int i = 1; i < m; ++i)
+        changes += pattern[i] != pattern[i - 1];
+    // The changes numbered changes * t / 5 for t = 1..4.
+    for (int i = 1, seen = 0, t = 1; i < m && t < 5; ++i)
+        if (pattern[i] != pattern[i - 1] && seen++ == changes * t / 5) {
+            add(i);
+            ++t;
+        }
+    for (int t = 1; t < Places::kCount; ++t)
+        add(static_cast<int>(static_cast<long>(m - 1) * t / Places::kCount));
+    for (int i = count; i < Places::kCount; ++i) // fewer than kCount bytes
+        p.at[static_cast<std::size_t>(i)] = p.at[0], p.value[static_cast<std::size_t>(i)] = p.value[0];
+    return p;
+}
+
+// What comparing the windows a filter passes may spend beyond its budget,
+// for the pair's and the wide filter's (only speed depends on it).
+struct Slack {
+    int pair, wide;
+};
+
+// The budgets: comparing the pair's windows may cost an eighth of a byte
+// compared for each window passed over, as beyond that the wide filter is
+// faster; the wide filter's, one byte, as beyond that Two-Way is.
+inline constexpr int kPairShare = 8, kWideShare = 1;
+
+// The windows below `below` (at most n - m + 1), those at and above it
+// being known not to match, each window that `next` finds (the highest below
+// the one it is given, or -1) compared in full, within the budget: once it
+// is spent, `rest` takes the windows below the last one compared.
+template <int kShare, class Next, class Rest>
+int verified_last(const byte *text, int n, const byte *pattern, int m, int below, int slack, Next next, Rest rest)
+{
     const int top = n - m + 1; // the windows are 0 .. top - 1
     int work = 0;
     for (int k = below;;) {
-        k = find_last_pair(text, 0, k, a, pattern[a], b, pattern[b]);
+        k = next(k);
         if (k < 0)
             return -1;
         int i = 0;
@@ -284,21 +335,39 @@ inline int filtered_last(const byte *text, int n, const byte *pattern, int m, Fi
         if (i == m)
             return k;
         work += i + kCandidateCost;
-        if (work > 2 * (top - k) + slack)
-            return k == 0 ? -1 : two_way_last(text, k - 1 + m, pattern, m);
+        if (work > (top - k) / kShare + slack)
+            return k == 0 ? -1 : rest(k);
     }
 }
 
-inline int default_slack(int m) { return 2 * m + 64; }
+// The filtered search of the windows below `below`: the pair's windows
+// first; once comparing them has spent its budget, the wide filter's, and
+// once that has too, Two-Way, so that the whole search stays linear
+// (2 <= m <= n).
+inline int filtered_last(const byte *text, int n, const byte *pattern, int m, FilterPlaces places, int below,
+                         Slack slack)
+{
+    const int a = places.a, b = places.b;
+    auto pair = [&](int k) { return find_last_pair(text, 0, k, a, pattern[a], b, pattern[b]); };
+    auto wide = [&](int below_wide) {
+        const Places wide_at = wide_places(pattern, m, places);
+        auto next = [&](int k) { return find_last_places(text, 0, k, wide_at); };
+        auto two_way = [&](int k) { return two_way_last(text, k - 1 + m, pattern, m); };
+        return verified_last<kWideShare>(text, n, pattern, m, below_wide, slack.wide, next, two_way);
+    };
+    return verified_last<kPairShare>(text, n, pattern, m, below, slack.pair, pair, wide);
+}
+
+inline Slack default_slack(int m) { return {2 * m + 64, 2 * m + 64}; }
 
 } // namespace substring_detail
 
 // The largest k with k + m <= n and text[k..k + m) == pattern[0..m), or -1
 // when there is none (n when m is 0). Reads only text[0..n) and
-// pattern[0..m). `slack` is what the comparing of filtered windows may
-// spend beyond its budget before Two-Way takes over (only speed depends on
-// it; the tests vary it to run both paths).
-inline int find_last_substring(const byte *text, int n, const byte *pattern, int m, int slack)
+// pattern[0..m). `slack` is what the comparing of each filter's windows may
+// spend beyond its budget before the next way takes over (only speed depends
+// on it; the tests vary it to run every path).
+inline int find_last_substring(const byte *text, int n, const byte *pattern, int m, substring_detail::Slack slack)
 {
     using namespace substring_detail;
     if (m == 0)

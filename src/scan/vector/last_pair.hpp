@@ -15,6 +15,7 @@
 
 #include <cstdint>
 
+#include "scan/scalar.hpp"
 #include "scan/shapes.hpp"
 #include "scan/vector/ops.hpp"
 
@@ -104,10 +105,19 @@ int find_last_pair_to_end(const byte *s, int max, OneByte first, OneByte second,
         last = static_cast<int>(p - s) + r * W + highest_bit(bits);
         return false;
     };
+    // The last step passed over that holds a pair and neither the
+    // terminator nor max: it is looked at once, at the end, only if no
+    // later step holds a pair, so that a text full of pairs costs no more.
+    const byte *paired = nullptr;
+    auto result = [&] {
+        if (paired != nullptr && last < paired - s)
+            closer_look(paired, false);
+        return last;
+    };
     for (;; at += kStep) {
         if (at - start >= room) {
             length = max;
-            return last;
+            return result();
         }
         const byte *p = at_(at);
         // Each register folded in as it is loaded: the least byte and the
@@ -123,9 +133,46 @@ int find_last_pair_to_end(const byte *s, int max, OneByte first, OneByte second,
         const bool last_step = at + kStep - start > room;
         if (!V::any(V::bit_or(ends, pairs)) && !last_step)
             continue;
-        if (closer_look(p, V::any(ends) || last_step))
-            return last;
+        if (!V::any(ends) && !last_step) {
+            paired = p;
+            continue;
+        }
+        if (closer_look(p, true))
+            return result();
     }
+}
+
+// The highest k in [from, to) with s[k + p.at[i]] == p.value[i] for every
+// i, or from - 1: registers of W windows at a time from the top, each place's
+// bytes of the windows against its value, all of them and-ed together. The
+// last register starts at `from` and overlaps the one above it, which found
+// no window there.
+template <Ops V>
+int find_last_places(const byte *s, int from, int to, const Places &p)
+{
+    constexpr int W = V::kWidth;
+    if (to - from < W)
+        return scalar::find_last_places(s, from, to, p);
+    typename V::reg values[Places::kCount];
+    for (int i = 0; i < Places::kCount; ++i)
+        values[i] = V::set1(p.value[i]);
+    // The windows k..k + W - 1, the places taken in pairs so that the
+    // compares do not wait on one another.
+    auto hits = [&](int k) {
+        auto at = [&](int i) { return V::eq(V::load(s + k + p.at[i]), values[i]); };
+        typename V::reg h[Places::kCount / 2];
+        for (int i = 0; i < Places::kCount / 2; ++i)
+            h[i] = V::bit_and(at(2 * i), at(2 * i + 1));
+        static_assert(Places::kCount == 8);
+        return V::bits(V::bit_and(V::bit_and(h[0], h[1]), V::bit_and(h[2], h[3])));
+    };
+    int k = to - W;
+    for (; k > from; k -= W)
+        if (const std::uint32_t bits = hits(k)) [[unlikely]]
+            return k + highest_bit(bits);
+    if (const std::uint32_t bits = hits(from))
+        return from + highest_bit(bits);
+    return from - 1;
 }
 
 } // namespace

@@ -47,6 +47,7 @@ constexpr Implementation implementation_of(const char *name, bool (*supported)()
         .find_first_depth_break_or_end = find_first_depth_break_or_end<V>,
         .find_depth_below_or_end = find_depth_below_or_end<V>,
         .find_last_pair_to_end = find_last_pair_to_end<V>,
+        .find_last_places = find_last_places<V>,
     };
 }
 
