@@ -76,7 +76,12 @@ Outcome run(const Implementation &f, const Input &in, const std::string &text)
             p.value[static_cast<std::size_t>(i)] = text[static_cast<std::size_t>(from + p.at[static_cast<std::size_t>(i)])];
         }
         p.value[7] = static_cast<byte>(in.d >> 8);
-        put(f.find_last_places(s, from, to - 7, p));
+        // Which others are reported differs between implementations.
+        std::uint32_t others = 0;
+        for (int count : {sc::Places::kFew, sc::Places::kCount}) {
+            p.count = count;
+            put(f.find_last_places(s, from, to - 7, p, others));
+        }
     }
     // The length measure, on a block-aligned copy padded to whole blocks of
     // 128 bytes with bytes that are not 0, so that its aligned reads stay in

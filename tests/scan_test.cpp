@@ -759,16 +759,25 @@ TEST(ScanForms, PairSearchAgreesAtEveryAlignment)
     }
 }
 
-// The search for windows where eight places line up, over stretches at every
-// offset of a buffer: one window that matches at each end, at register
-// boundaries near them, or nowhere, among windows that match at all places
-// but one. Places repeat, and lie apart by up to more than a register.
+// The search for windows where four or eight places line up, over
+// stretches at every offset of a buffer: one window that matches at each
+// end, at register boundaries near them, or nowhere, among windows that
+// match at all places but one, and some that match as well. Places repeat,
+// and lie apart by up to more than a register. The other windows a search
+// reports must match too.
 TEST(ScanForms, PlacesSearchAgreesAtEveryAlignment)
 {
     const sc::Places kSets[] = {
-        {{0, 1, 2, 3, 4, 5, 6, 7}, {'a', 'b', 'a', 'b', 'a', 'b', 'a', 'b'}},
-        {{62, 0, 31, 32, 1, 17, 40, 55}, {'c', 'a', 'b', 'a', 'a', 'b', 'a', 'b'}},
-        {{70, 0, 0, 0, 70, 70, 35, 35}, {'q', 'p', 'p', 'p', 'q', 'q', 'r', 'r'}},
+        {{0, 1, 2, 3, 4, 5, 6, 7}, {'a', 'b', 'a', 'b', 'a', 'b', 'a', 'b'}, 8},
+        {{62, 0, 31, 32, 1, 17, 40, 55}, {'c', 'a', 'b', 'a', 'a', 'b', 'a', 'b'}, 8},
+        {{62, 0, 31, 32, 1, 17, 40, 55}, {'c', 'a', 'b', 'a', 'a', 'b', 'a', 'b'}, 4},
+        {{70, 0, 0, 0, 70, 70, 35, 35}, {'q', 'p', 'p', 'p', 'q', 'q', 'r', 'r'}, 8},
+    };
+    auto matches = [](const byte *s, int k, const sc::Places &p) {
+        for (int i = 0; i < p.count; ++i)
+            if (s[k + p.at[i]] != p.value[i])
+                return false;
+        return true;
     };
     alignas(64) static byte buffer[512];
     for (const Implementation *f : forms()) {
@@ -782,16 +791,24 @@ TEST(ScanForms, PlacesSearchAgreesAtEveryAlignment)
                         if (k != -1 && (k < from || k >= to))
                             continue;
                         std::fill(std::begin(buffer), std::end(buffer), byte{'x'});
-                        // Every third window matches all places but one.
+                        // Every third window matches all places but one, and
+                        // a few below k match all.
                         for (int w = from; w < to; w += 3)
-                            for (int i = 0; i < sc::Places::kCount; ++i)
-                                if (i != w % sc::Places::kCount)
+                            for (int i = 0; i < p.count; ++i)
+                                if (i != w % p.count)
                                     buffer[w + p.at[i]] = p.value[i];
-                        if (k >= 0)
-                            for (int i = 0; i < sc::Places::kCount; ++i)
-                                buffer[k + p.at[i]] = p.value[i];
-                        ASSERT_EQ(f->find_last_places(buffer, from, to, p), bytewise.find_last_places(buffer, from, to, p))
+                        for (int w : {k, k - 1, k - 5, k - 31, k - 32})
+                            if (w >= from)
+                                for (int i = 0; i < p.count; ++i)
+                                    buffer[w + p.at[i]] = p.value[i];
+                        std::uint32_t others = 0, none = 0;
+                        const int got = f->find_last_places(buffer, from, to, p, others);
+                        ASSERT_EQ(got, bytewise.find_last_places(buffer, from, to, p, none))
                             << "set " << set << " windows " << from << ".." << to << " match at " << k;
+                        for (int i = 0; i < 32; ++i)
+                            if (others >> i & 1)
+                                ASSERT_TRUE(got - 32 + i >= from && got - 32 + i < got && matches(buffer, got - 32 + i, p))
+                                    << "set " << set << " windows " << from << ".." << to << " other " << i;
                     }
                 }
         }

@@ -276,15 +276,17 @@ inline int find_last_pair(const byte *s, int from, int to, int a, byte pa, int b
     return from - 1;
 }
 
-// The highest k in [from, to) with s[k + p.at[i]] == p.value[i] for every
-// i, or from - 1.
-inline int find_last_places(const byte *s, int from, int to, const Places &p)
+// The highest k in [from, to) with s[k + p.at[i]] == p.value[i] for each
+// of the first p.count places, or from - 1; `others` some of the windows
+// below k that line up too, bit i for window k - 32 + i (none here).
+inline int find_last_places(const byte *s, int from, int to, const Places &p, std::uint32_t &others)
 {
+    others = 0;
     for (int k = to - 1; k >= from; --k) {
         int i = 0;
-        while (i < Places::kCount && s[k + p.at[i]] == p.value[i])
+        while (i < p.count && s[k + p.at[i]] == p.value[i])
             ++i;
-        if (i == Places::kCount)
+        if (i == p.count)
             return k;
     }
     return from - 1;

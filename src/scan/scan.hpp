@@ -339,12 +339,14 @@ inline int find_last_pair_to_end(const byte *s, int max, byte first, byte second
                                   OneByte{second}, length);
 }
 
-// The highest k in [from, to) with s[k + p.at[i]] == p.value[i] for every
-// i, or from - 1. Reads s[from + the least place .. to - 1 + the greatest]
-// at most.
-inline int find_last_places(const byte *s, int from, int to, const Places &p)
+// The highest k in [from, to) with s[k + p.at[i]] == p.value[i] for each
+// of the first p.count places, or from - 1; `others` some of the windows in
+// [from, k) that line up too (those the same register found), bit i for
+// window k - 32 + i, so that they need no search of their own. Reads
+// s[from + the least place .. to - 1 + the greatest] at most.
+inline int find_last_places(const byte *s, int from, int to, const Places &p, std::uint32_t &others)
 {
-    return TAGWEFT_SCAN(from, to, find_last_places, scalar::find_last_places, s, from, to, p);
+    return TAGWEFT_SCAN(from, to, find_last_places, scalar::find_last_places, s, from, to, p, others);
 }
 
 #undef TAGWEFT_SCAN

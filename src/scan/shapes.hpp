@@ -27,12 +27,14 @@ struct HighBytes {
 };
 
 // Places of a search string and the bytes it holds there, for the search of
-// the windows where all of them line up (find_last_places). Always
-// kCount of them; a string with fewer distinct places repeats some.
+// the windows where all of them line up (find_last_places): the first
+// `count` of them, kFew or kCount. A string with fewer distinct places
+// repeats some.
 struct Places {
-    static constexpr int kCount = 8;
+    static constexpr int kFew = 4, kCount = 8;
     std::array<int, kCount> at;
     std::array<byte, kCount> value;
+    int count;
 };
 
 // A set that fits a NibbleKeyed set with low nibble 0 free (the markers and

@@ -35,6 +35,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
@@ -264,25 +265,27 @@ inline FilterPlaces filter_places(const byte *pattern, int m)
     return {best, best + 1};
 }
 
-// The wide filter's places, where the pair alone lets through too many
+// The wide filters' places, where the pair alone lets through too many
 // windows (a text of the same few bytes as the pattern, or one periodic as
-// it is): the pattern's last and first bytes, the pair, and the places where
-// it changes from one byte to another, spread over it, which are those
+// it is): the pattern's last and first bytes and the pair, then the places
+// where it changes from one byte to another, spread over it, which are those
 // where it differs from its own shifts (a run of `a` closed by `b` lines up
 // with a text of such runs only where the runs are as long); any places
-// left are spread evenly (m >= 2).
-inline Places wide_places(const byte *pattern, int m, FilterPlaces pair)
+// left are spread evenly (m >= 2). The first kFew of them are the narrower
+// filter's, and all kCount the wider's.
+inline Places wide_places(const byte *pattern, int m, FilterPlaces pair, int count)
 {
     Places p{};
-    int count = 0;
+    p.count = count;
+    int n = 0;
     auto add = [&](int at) {
-        for (int i = 0; i < count; ++i)
+        for (int i = 0; i < n; ++i)
             if (p.at[static_cast<std::size_t>(i)] == at)
                 return;
-        if (count < Places::kCount) {
-            p.at[static_cast<std::size_t>(count)] = at;
-            p.value[static_cast<std::size_t>(count)] = pattern[at];
-            ++count;
+        if (n < Places::kCount) {
+            p.at[static_cast<std::size_t>(n)] = at;
+            p.value[static_cast<std::size_t>(n)] = pattern[at];
+            ++n;
         }
     };
     add(m - 1);
@@ -292,29 +295,74 @@ inline Places wide_places(const byte *pattern, int m, FilterPlaces pair)
     int changes = 0;
     for (int i = 1; i < m; ++i)
         changes += pattern[i] != pattern[i - 1];
-    // The changes numbered changes * t / 5 for t = 1..4.
-    for (int i = 1, seen = 0, t = 1; i < m && t < 5; ++i)
-        if (pattern[i] != pattern[i - 1] && seen++ == changes * t / 5) {
+    // Half the places at changes, those numbered changes * t / (kChanges + 1)
+    // for t = 1..kChanges.
+    constexpr int kChanges = Places::kCount / 2;
+    for (int i = 1, seen = 0, t = 1; i < m && t <= kChanges; ++i)
+        if (pattern[i] != pattern[i - 1] && seen++ == changes * t / (kChanges + 1)) {
             add(i);
             ++t;
         }
     for (int t = 1; t < Places::kCount; ++t)
         add(static_cast<int>(static_cast<long>(m - 1) * t / Places::kCount));
-    for (int i = count; i < Places::kCount; ++i) // fewer than kCount bytes
+    for (int i = n; i < Places::kCount; ++i) // fewer than kCount bytes
         p.at[static_cast<std::size_t>(i)] = p.at[0], p.value[static_cast<std::size_t>(i)] = p.value[0];
     return p;
 }
 
-// What comparing the windows a filter passes may spend beyond its budget,
-// for the pair's and the wide filter's (only speed depends on it).
-struct Slack {
-    int pair, wide;
+// The wide filters' windows from the top, one at a time: those the search
+// found beside the last one it gave are handed out first, without
+// searching again.
+struct PlacesSearch {
+    const byte *text;
+    Places at;
+    std::uint32_t others = 0; // bit i for window top - 32 + i
+    int top = 0;
+
+    int operator()(int below)
+    {
+        if (others != 0) { // all of them below `below`, the last one given
+            const int i = 31 - std::countl_zero(others);
+            others &= ~(std::uint32_t{1} << i);
+            return top - 32 + i;
+        }
+        top = find_last_places(text, 0, below, at, others);
+        return top;
+    }
 };
 
-// The budgets: comparing the pair's windows may cost an eighth of a byte
-// compared for each window passed over, as beyond that the wide filter is
-// faster; the wide filter's, one byte, as beyond that Two-Way is.
-inline constexpr int kPairShare = 8, kWideShare = 1;
+// What comparing the windows a filter passes may spend beyond its budget,
+// for the pair's, the narrower and the wider filter's (only speed depends on
+// it).
+struct Slack {
+    int pair, few, wide;
+};
+
+// The budgets, in bytes compared for each window passed over: a filter
+// passes on to the next once comparing its windows costs more than the next
+// filter's wider test would, and the wider filter to Two-Way once it costs
+// more than Two-Way's own comparing.
+inline constexpr int kPairShare = 32, kFewShare = 32, kWideShare = 1;
+
+// How far a window agrees with the pattern: m where it matches, else a
+// count of bytes compared before the first that differs, eight at a time
+// while eight are left. Where the window and the pattern differ in their
+// first eight bytes, as most windows a filter passes do, that is one
+// comparison, and its branch is seldom mispredicted.
+inline int matched(const byte *window, const byte *pattern, int m)
+{
+    int i = 0;
+    for (; i + 8 <= m; i += 8) {
+        std::uint64_t x, y;
+        __builtin_memcpy(&x, window + i, 8);
+        __builtin_memcpy(&y, pattern + i, 8);
+        if (x != y)
+            return i;
+    }
+    while (i < m && window[i] == pattern[i])
+        ++i;
+    return i;
+}
 
 // The windows below `below` (at most n - m + 1), those at and above it
 // being known not to match, each window that `next` finds (the highest below
@@ -329,9 +377,7 @@ int verified_last(const byte *text, int n, const byte *pattern, int m, int below
         k = next(k);
         if (k < 0)
             return -1;
-        int i = 0;
-        while (i < m && text[k + i] == pattern[i])
-            ++i;
+        const int i = matched(text + k, pattern, m);
         if (i == m)
             return k;
         work += i + kCandidateCost;
@@ -341,24 +387,27 @@ int verified_last(const byte *text, int n, const byte *pattern, int m, int below
 }
 
 // The filtered search of the windows below `below`: the pair's windows
-// first; once comparing them has spent its budget, the wide filter's, and
-// once that has too, Two-Way, so that the whole search stays linear
-// (2 <= m <= n).
+// first, then the narrower wide filter's, the wider's, and Two-Way, each
+// taking the windows below the last one compared once the one before has
+// spent its budget, so that the whole search stays linear (2 <= m <= n).
 inline int filtered_last(const byte *text, int n, const byte *pattern, int m, FilterPlaces places, int below,
                          Slack slack)
 {
     const int a = places.a, b = places.b;
     auto pair = [&](int k) { return find_last_pair(text, 0, k, a, pattern[a], b, pattern[b]); };
+    auto two_way = [&](int k) { return two_way_last(text, k - 1 + m, pattern, m); };
     auto wide = [&](int below_wide) {
-        const Places wide_at = wide_places(pattern, m, places);
-        auto next = [&](int k) { return find_last_places(text, 0, k, wide_at); };
-        auto two_way = [&](int k) { return two_way_last(text, k - 1 + m, pattern, m); };
+        PlacesSearch next{text, wide_places(pattern, m, places, Places::kCount)};
         return verified_last<kWideShare>(text, n, pattern, m, below_wide, slack.wide, next, two_way);
     };
-    return verified_last<kPairShare>(text, n, pattern, m, below, slack.pair, pair, wide);
+    auto few = [&](int below_few) {
+        PlacesSearch next{text, wide_places(pattern, m, places, Places::kFew)};
+        return verified_last<kFewShare>(text, n, pattern, m, below_few, slack.few, next, wide);
+    };
+    return verified_last<kPairShare>(text, n, pattern, m, below, slack.pair, pair, few);
 }
 
-inline Slack default_slack(int m) { return {2 * m + 64, 2 * m + 64}; }
+inline Slack default_slack(int m) { return {2 * m + 64, 2 * m + 64, 2 * m + 64}; }
 
 } // namespace substring_detail
 

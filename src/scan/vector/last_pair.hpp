@@ -142,37 +142,53 @@ int find_last_pair_to_end(const byte *s, int max, OneByte first, OneByte second,
     }
 }
 
-// The highest k in [from, to) with s[k + p.at[i]] == p.value[i] for every
-// i, or from - 1: registers of W windows at a time from the top, each place's
+// The highest k in [from, to) with s[k + p.at[i]] == p.value[i] for each of
+// the first N places, or from - 1, with the others its register found
+// (scan.hpp): registers of W windows at a time from the top, each place's
 // bytes of the windows against its value, all of them and-ed together. The
 // last register starts at `from` and overlaps the one above it, which found
 // no window there.
-template <Ops V>
-int find_last_places(const byte *s, int from, int to, const Places &p)
+template <Ops V, int N>
+int find_last_places_of(const byte *s, int from, int to, const Places &p, std::uint32_t &others)
 {
     constexpr int W = V::kWidth;
-    if (to - from < W)
-        return scalar::find_last_places(s, from, to, p);
-    typename V::reg values[Places::kCount];
-    for (int i = 0; i < Places::kCount; ++i)
+    typename V::reg values[N];
+    for (int i = 0; i < N; ++i)
         values[i] = V::set1(p.value[i]);
-    // The windows k..k + W - 1, the places taken in pairs so that the
+    // The windows k..k + W - 1, the places taken four at a time so that the
     // compares do not wait on one another.
     auto hits = [&](int k) {
         auto at = [&](int i) { return V::eq(V::load(s + k + p.at[i]), values[i]); };
-        typename V::reg h[Places::kCount / 2];
-        for (int i = 0; i < Places::kCount / 2; ++i)
-            h[i] = V::bit_and(at(2 * i), at(2 * i + 1));
-        static_assert(Places::kCount == 8);
-        return V::bits(V::bit_and(V::bit_and(h[0], h[1]), V::bit_and(h[2], h[3])));
+        static_assert(N % 4 == 0);
+        typename V::reg h = V::bit_and(V::bit_and(at(0), at(1)), V::bit_and(at(2), at(3)));
+        for (int i = 4; i < N; i += 4)
+            h = V::bit_and(h, V::bit_and(V::bit_and(at(i), at(i + 1)), V::bit_and(at(i + 2), at(i + 3))));
+        return V::bits(h);
     };
+    // The highest window of a register's bits at k, the ones below it in
+    // `others`: window k + j at bit j - h + 32, h the highest's lane.
+    auto found = [&others](int k, std::uint32_t bits) {
+        const int h = highest_bit(bits);
+        others = h == 0 ? 0 : (bits & ~lanes_from(h)) << (32 - h);
+        return k + h;
+    };
+    others = 0;
     int k = to - W;
     for (; k > from; k -= W)
         if (const std::uint32_t bits = hits(k)) [[unlikely]]
-            return k + highest_bit(bits);
+            return found(k, bits);
     if (const std::uint32_t bits = hits(from))
-        return from + highest_bit(bits);
+        return found(from, bits);
     return from - 1;
+}
+
+template <Ops V>
+int find_last_places(const byte *s, int from, int to, const Places &p, std::uint32_t &others)
+{
+    if (to - from < V::kWidth)
+        return scalar::find_last_places(s, from, to, p, others);
+    return p.count == Places::kFew ? find_last_places_of<V, Places::kFew>(s, from, to, p, others)
+                                   : find_last_places_of<V, Places::kCount>(s, from, to, p, others);
 }
 
 } // namespace
