@@ -805,10 +805,13 @@ TEST(ScanForms, PlacesSearchAgreesAtEveryAlignment)
                         const int got = f->find_last_places(buffer, from, to, p, others);
                         ASSERT_EQ(got, bytewise.find_last_places(buffer, from, to, p, none))
                             << "set " << set << " windows " << from << ".." << to << " match at " << k;
-                        for (int i = 0; i < 32; ++i)
-                            if (others >> i & 1)
-                                ASSERT_TRUE(got - 32 + i >= from && got - 32 + i < got && matches(buffer, got - 32 + i, p))
+                        for (int i = 0; i < 32; ++i) {
+                            const int w = got - 32 + i;
+                            if (others >> i & 1) {
+                                ASSERT_TRUE(w >= from && w < got && matches(buffer, w, p))
                                     << "set " << set << " windows " << from << ".." << to << " other " << i;
+                            }
+                        }
                     }
                 }
         }

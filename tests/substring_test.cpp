@@ -21,12 +21,13 @@ using tagweft::test::GuardedBuffer;
 const byte *bytes(const std::string &s) { return reinterpret_cast<const byte *>(s.data()); }
 
 // The budgets for comparing the windows each filter passes (the pair's, the
-// wide filter's): none, so that Two-Way takes over after the first window
-// that fails; none for the pair and one never spent for the wide filter,
-// which then answers alone; the library's; and one never spent, so that the
-// pair alone answers.
+// four places', the eight places'): none, so that Two-Way takes over after
+// the first window that fails; none but for one filter, never spent, which
+// then answers alone; and the library's.
 constexpr int kNone = -(1 << 20), kNever = 1 << 29;
-const Slack kSlacks[] = {{kNone, kNone}, {kNone, kNever}, {-1, -1}, {kNever, kNone}};
+const Slack kSlacks[] = {
+    {kNone, kNone, kNone}, {kNever, kNone, kNone}, {kNone, kNever, kNone}, {kNone, kNone, kNever}, {-1, -1, -1},
+};
 
 // With the library's budget for slack -1.
 int search(const std::string &text, int n, const std::string &pattern, Slack slack)
@@ -37,7 +38,10 @@ int search(const std::string &text, int n, const std::string &pattern, Slack sla
     return find_last_substring(bytes(text), n, bytes(pattern), m, slack);
 }
 
-std::string describe(Slack s) { return std::to_string(s.pair) + "/" + std::to_string(s.wide); }
+std::string describe(Slack s)
+{
+    return std::to_string(s.pair) + "/" + std::to_string(s.few) + "/" + std::to_string(s.wide);
+}
 
 // For every prefix length n of `text`, the last k with k + m <= n where the
 // pattern occurs, found by trying every k: answers[n].
