@@ -273,6 +273,36 @@ inline FilterPlaces filter_places(const byte *pattern, int m)
 // with a text of such runs only where the runs are as long); any places
 // left are spread evenly (m >= 2). The first kFew of them are the narrower
 // filter's, and all kCount the wider's.
+inline Places wide_places(const byte *pattern, int m, FilterPlaces pair, int count);
+
+// The wider filter's places for a pattern of more than kPairedApart bytes:
+// the narrower filter's four, each beside the place kPairedApart from it
+// within the pattern (the earlier of the two first), which the vector search
+// of 32-byte registers tests with half the loads.
+inline constexpr int kPairedApart = 32;
+
+inline Places paired_places(const byte *pattern, int m, FilterPlaces pair)
+{
+    const Places few = wide_places(pattern, m, pair, Places::kFew);
+    if (m <= kPairedApart)
+        return wide_places(pattern, m, pair, Places::kCount);
+    Places p{};
+    p.count = Places::kCount;
+    for (int i = 0; i < Places::kFew; ++i) {
+        // A place with no other kPairedApart from it (m < 64) gives way to
+        // one spread over the pattern.
+        int at = few.at[static_cast<std::size_t>(i)];
+        if (at + kPairedApart >= m && at < kPairedApart)
+            at = (m - 1 - kPairedApart) * i / (Places::kFew - 1);
+        const int low = at + kPairedApart < m ? at : at - kPairedApart;
+        p.at[static_cast<std::size_t>(i)] = low;
+        p.at[static_cast<std::size_t>(i + Places::kFew)] = low + kPairedApart;
+    }
+    for (int i = 0; i < Places::kCount; ++i)
+        p.value[static_cast<std::size_t>(i)] = pattern[p.at[static_cast<std::size_t>(i)]];
+    return p;
+}
+
 inline Places wide_places(const byte *pattern, int m, FilterPlaces pair, int count)
 {
     Places p{};
@@ -397,7 +427,7 @@ inline int filtered_last(const byte *text, int n, const byte *pattern, int m, Fi
     auto pair = [&](int k) { return find_last_pair(text, 0, k, a, pattern[a], b, pattern[b]); };
     auto two_way = [&](int k) { return two_way_last(text, k - 1 + m, pattern, m); };
     auto wide = [&](int below_wide) {
-        PlacesSearch next{text, wide_places(pattern, m, places, Places::kCount)};
+        PlacesSearch next{text, paired_places(pattern, m, places)};
         return verified_last<kWideShare>(text, n, pattern, m, below_wide, slack.wide, next, two_way);
     };
     auto few = [&](int below_few) {

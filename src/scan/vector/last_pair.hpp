@@ -174,9 +174,33 @@ int find_last_places_of(const byte *s, int from, int to, const Places &p, std::u
     };
     others = 0;
     int k = to - W;
-    for (; k > from; k -= W)
-        if (const std::uint32_t bits = hits(k)) [[unlikely]]
-            return found(k, bits);
+    // Where each of the last four places lies a register above one of the
+    // first four, a register's loads for the first four are the next
+    // register's for the last four: four loads a register instead of eight.
+    bool paired = N == Places::kCount;
+    for (int i = 0; i < N / 2 && paired; ++i)
+        paired = p.at[i + N / 2] == p.at[i] + W;
+    if (paired) {
+        typename V::reg above[N / 2];
+        for (int i = 0; i < N / 2; ++i)
+            above[i] = V::load(s + k + p.at[i + N / 2]);
+        for (; k > from; k -= W) {
+            typename V::reg here[N / 2], h[N / 2];
+            for (int i = 0; i < N / 2; ++i) {
+                here[i] = V::load(s + k + p.at[i]);
+                h[i] = V::bit_and(V::eq(here[i], values[i]), V::eq(above[i], values[i + N / 2]));
+            }
+            if (const std::uint32_t bits = V::bits(V::bit_and(V::bit_and(h[0], h[1]), V::bit_and(h[2], h[3]))))
+                [[unlikely]]
+                return found(k, bits);
+            for (int i = 0; i < N / 2; ++i)
+                above[i] = here[i];
+        }
+    } else {
+        for (; k > from; k -= W)
+            if (const std::uint32_t bits = hits(k)) [[unlikely]]
+                return found(k, bits);
+    }
     if (const std::uint32_t bits = hits(from))
         return found(from, bits);
     return from - 1;
