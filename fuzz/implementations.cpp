@@ -82,6 +82,10 @@ Outcome run(const Implementation &f, const Input &in, const std::string &text)
             p.count = count;
             put(f.find_last_places(s, from, to - 7, p, others));
         }
+        // With the eight bytes at `from` as the run, from place 0.
+        p.run_at = 0;
+        std::memcpy(&p.run, s + from, 8);
+        put(f.find_last_places(s, from, to - 7, p, others));
     }
     // The length measure, on a block-aligned copy padded to whole blocks of
     // 128 bytes with bytes that are not 0, so that its aligned reads stay in

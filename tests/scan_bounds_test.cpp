@@ -8,6 +8,7 @@
 // the test program dies. The results are held to the byte-by-byte form's.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -80,11 +81,13 @@ std::vector<int> read_all(const Implementation &f, const byte *s, int n)
             r.push_back(f.find_last_pair(s, 0, n - 7, a, s[a], b, 'a'));
     // Windows of a search string of 8 bytes with places at both ends.
     if (n >= 8) {
-        for (int count : {sc::Places::kFew, sc::Places::kCount}) {
-            const sc::Places p{{7, 0, 3, 5, 0, 7, 1, 6}, {s[7], s[0], s[3], 'a', s[0], s[7], s[1], s[6]}, count};
-            std::uint32_t others = 0;
-            r.push_back(f.find_last_places(s, 0, n - 7, p, others));
-        }
+        for (int count : {sc::Places::kFew, sc::Places::kCount})
+            for (int run_at : {-1, 0}) {
+                sc::Places p{{7, 0, 3, 5, 0, 7, 1, 6}, {s[7], s[0], s[3], 'a', s[0], s[7], s[1], s[6]}, count, run_at};
+                std::memcpy(&p.run, s, 8);
+                std::uint32_t others = 0;
+                r.push_back(f.find_last_places(s, 0, n - 7, p, others));
+            }
     }
     return r;
 }

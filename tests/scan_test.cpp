@@ -759,11 +759,12 @@ TEST(ScanForms, PairSearchAgreesAtEveryAlignment)
     }
 }
 
-// The search for windows where four or eight places line up, over
-// stretches at every offset of a buffer: one window that matches at each
-// end, at register boundaries near them, or nowhere, among windows that
-// match at all places but one, and some that match as well. Places repeat,
-// and lie apart by up to more than a register. The other windows a search
+// The search for windows where four or eight places line up (and eight
+// bytes from run_at, where given), over stretches at every offset of a
+// buffer: one window that matches at each end, at register boundaries near
+// them, or nowhere, among windows that match at all places but one, and
+// some that match as well. Places repeat, lie apart by up to more than a
+// register, and lie 32 bytes apart in pairs. The other windows a search
 // reports must match too.
 TEST(ScanForms, PlacesSearchAgreesAtEveryAlignment)
 {
@@ -772,12 +773,19 @@ TEST(ScanForms, PlacesSearchAgreesAtEveryAlignment)
         {{62, 0, 31, 32, 1, 17, 40, 55}, {'c', 'a', 'b', 'a', 'a', 'b', 'a', 'b'}, 8},
         {{62, 0, 31, 32, 1, 17, 40, 55}, {'c', 'a', 'b', 'a', 'a', 'b', 'a', 'b'}, 4},
         {{70, 0, 0, 0, 70, 70, 35, 35}, {'q', 'p', 'p', 'p', 'q', 'q', 'r', 'r'}, 8},
+        {{30, 0, 9, 10, 62, 32, 41, 42}, {'a', 'b', 'b', 'a', 'b', 'a', 'a', 'b'}, 8},
+        {{30, 0, 9, 10, 62, 32, 41, 42}, {'a', 'b', 'b', 'a', 'b', 'a', 'a', 'b'}, 8, 12, 0x6162636465666768},
+        {{30, 0, 9, 10, 62, 32, 41, 42}, {'a', 'b', 'b', 'a', 'b', 'a', 'a', 'b'}, 4, 1, 0x6162636465666768},
+    };
+    auto put_run = [](byte *s, int k, const sc::Places &p) {
+        if (p.run_at >= 0)
+            std::memcpy(s + k + p.run_at, &p.run, 8);
     };
     auto matches = [](const byte *s, int k, const sc::Places &p) {
         for (int i = 0; i < p.count; ++i)
             if (s[k + p.at[i]] != p.value[i])
                 return false;
-        return true;
+        return p.run_at < 0 || std::memcmp(s + k + p.run_at, &p.run, 8) == 0;
     };
     alignas(64) static byte buffer[512];
     for (const Implementation *f : forms()) {
@@ -798,9 +806,11 @@ TEST(ScanForms, PlacesSearchAgreesAtEveryAlignment)
                                 if (i != w % p.count)
                                     buffer[w + p.at[i]] = p.value[i];
                         for (int w : {k, k - 1, k - 5, k - 31, k - 32})
-                            if (w >= from)
+                            if (w >= from) {
+                                put_run(buffer, w, p);
                                 for (int i = 0; i < p.count; ++i)
                                     buffer[w + p.at[i]] = p.value[i];
+                            }
                         std::uint32_t others = 0, none = 0;
                         const int got = f->find_last_places(buffer, from, to, p, others);
                         ASSERT_EQ(got, bytewise.find_last_places(buffer, from, to, p, none))

@@ -286,7 +286,12 @@ inline int find_last_places(const byte *s, int from, int to, const Places &p, st
         int i = 0;
         while (i < p.count && s[k + p.at[i]] == p.value[i])
             ++i;
-        if (i == p.count)
+        if (i < p.count)
+            continue;
+        std::uint64_t run = p.run;
+        if (p.run_at >= 0)
+            __builtin_memcpy(&run, s + k + p.run_at, 8);
+        if (run == p.run)
             return k;
     }
     return from - 1;

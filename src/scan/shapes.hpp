@@ -28,13 +28,16 @@ struct HighBytes {
 
 // Places of a search string and the bytes it holds there, for the search of
 // the windows where all of them line up (find_last_places): the first
-// `count` of them, kFew or kCount. A string with fewer distinct places
-// repeats some.
+// `count` of them, kFew or kCount, and where run_at is not -1, the eight
+// bytes from there, as `run` holds them in memory. A string with fewer
+// distinct places repeats some.
 struct Places {
     static constexpr int kFew = 4, kCount = 8;
     std::array<int, kCount> at;
     std::array<byte, kCount> value;
     int count;
+    int run_at = -1;
+    std::uint64_t run = 0;
 };
 
 // A set that fits a NibbleKeyed set with low nibble 0 free (the markers and

@@ -428,6 +428,12 @@ inline int filtered_last(const byte *text, int n, const byte *pattern, int m, Fi
     auto two_way = [&](int k) { return two_way_last(text, k - 1 + m, pattern, m); };
     auto wide = [&](int below_wide) {
         PlacesSearch next{text, paired_places(pattern, m, places)};
+        // The pattern's first eight bytes tested beside the places, in the
+        // search, which leaves few windows to compare even over two letters.
+        if (m >= 8) {
+            next.at.run_at = 0;
+            __builtin_memcpy(&next.at.run, pattern, 8);
+        }
         return verified_last<kWideShare>(text, n, pattern, m, below_wide, slack.wide, next, two_way);
     };
     auto few = [&](int below_few) {

@@ -172,6 +172,21 @@ int find_last_places_of(const byte *s, int from, int to, const Places &p, std::u
         others = h == 0 ? 0 : (bits & ~lanes_from(h)) << (32 - h);
         return k + h;
     };
+    // Of a register's windows at k, those whose eight bytes from run_at
+    // are the run's too, tested one window at a time: the places leave few.
+    auto with_run = [&](int k, std::uint32_t bits) {
+        if (p.run_at < 0)
+            return bits;
+        std::uint32_t left = bits;
+        for (std::uint32_t b = bits; b != 0; b &= b - 1) {
+            const int j = lowest_bit(b);
+            std::uint64_t x;
+            __builtin_memcpy(&x, s + k + j + p.run_at, 8);
+            if (x != p.run)
+                left &= ~(std::uint32_t{1} << j);
+        }
+        return left;
+    };
     others = 0;
     int k = to - W;
     // Where each of the last four places lies a register above one of the
@@ -190,18 +205,22 @@ int find_last_places_of(const byte *s, int from, int to, const Places &p, std::u
                 here[i] = V::load(s + k + p.at[i]);
                 h[i] = V::bit_and(V::eq(here[i], values[i]), V::eq(above[i], values[i + N / 2]));
             }
-            if (const std::uint32_t bits = V::bits(V::bit_and(V::bit_and(h[0], h[1]), V::bit_and(h[2], h[3]))))
-                [[unlikely]]
-                return found(k, bits);
+            if (std::uint32_t bits = V::bits(V::bit_and(V::bit_and(h[0], h[1]), V::bit_and(h[2], h[3]))))
+                [[unlikely]] {
+                if ((bits = with_run(k, bits)) != 0)
+                    return found(k, bits);
+            }
             for (int i = 0; i < N / 2; ++i)
                 above[i] = here[i];
         }
     } else {
         for (; k > from; k -= W)
-            if (const std::uint32_t bits = hits(k)) [[unlikely]]
-                return found(k, bits);
+            if (std::uint32_t bits = hits(k)) [[unlikely]] {
+                if ((bits = with_run(k, bits)) != 0)
+                    return found(k, bits);
+            }
     }
-    if (const std::uint32_t bits = hits(from))
+    if (const std::uint32_t bits = with_run(from, hits(from)))
         return found(from, bits);
     return from - 1;
 }
