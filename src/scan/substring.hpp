@@ -13,18 +13,25 @@
 // after a shift and does not compare those bytes again. Finding the
 // factorisation takes O(m) steps and the search O(n) comparisons.
 //
-// Before Two-Way is needed, a filter runs: the windows where two adjacent
+// Before Two-Way is needed, filters run: the windows where two adjacent
 // bytes of the pattern (the pair that recurs least in the pattern itself,
 // see filter_places) line up with the same bytes in the text are found a
 // register at a time, from the top, and each is compared in full. Where the
 // text is still to be measured (find_last_substring_to_end), one pass
 // measures it and finds the last place of that pair, and the filter starts
 // there: a text without the pair is read once. On most texts that is all
-// the search does, and few windows pass the filter. Comparing is held to a
-// budget of twice the windows the filter has passed over, plus a little:
-// once it is spent (a text and pattern alike over long stretches, such as
-// two letters in turn), the windows below the last one compared go to
-// Two-Way, so the whole search stays linear.
+// the search does, and few windows pass the filter.
+//
+// Where the text and the pattern are alike over long stretches (two letters
+// at random, or runs of one letter closed by another, as periodic as the
+// pattern), the pair lines up almost everywhere. Comparing each filter's
+// windows is held to a budget, a share of the windows passed over plus a
+// little, and once it is spent the next, wider filter takes the windows
+// below the last one compared: four places of the pattern (its last and
+// first bytes and the pair), then eight (those four, each with the place 32
+// bytes from it, and the pattern's first eight bytes tested in the same
+// search, see wide_places), and last Two-Way. Each filter reads the text at
+// most once, so the whole search stays linear.
 //
 // Within Two-Way, before each fresh attempt a long pattern takes the
 // bad-byte shift (see two_way_last), and the window is moved on to the

@@ -2,7 +2,9 @@
 // The fused pair search: the last place where two given bytes follow one
 // another, found in the same pass that measures the text. The reverse
 // substring search runs it first, so that a text without its filter's pair
-// is read once, and one with it is searched from its last pair down.
+// is read once, and one with it is searched from its last pair down. Then,
+// where the pair lines up too often, the places search: the last window
+// where several places of the pattern line up.
 //
 // The loads that test for the terminator are aligned, as the length
 // measure's (length.hpp): the register that holds s[0] with the lanes
@@ -124,6 +126,8 @@ int find_last_pair_to_end(const byte *s, int max, OneByte first, OneByte second,
         // pairs so far.
         typename V::reg v = V::load_aligned(p);
         typename V::reg least = v, pairs = pair_ends(p, v);
+        // Unrolled, or 32-bit code keeps a loop of three steps here.
+#pragma GCC unroll 4
         for (int r = 1; r < 4; ++r) {
             v = V::load_aligned(p + r * W);
             least = V::min_u8(least, v);
