@@ -209,8 +209,11 @@ int find_last_places_of(const byte *s, int from, int to, const Places &p, std::u
                 here[i] = V::load(s + k + p.at[i]);
                 h[i] = V::bit_and(V::eq(here[i], values[i]), V::eq(above[i], values[i + N / 2]));
             }
-            if (std::uint32_t bits = V::bits(V::bit_and(V::bit_and(h[0], h[1]), V::bit_and(h[2], h[3]))))
-                [[unlikely]] {
+            for (int i = 2; i < N / 2; i += 2)
+                h[0] = V::bit_and(h[0], V::bit_and(h[i - 1], h[i]));
+            if constexpr (N / 2 % 2 == 0)
+                h[0] = V::bit_and(h[0], h[N / 2 - 1]);
+            if (std::uint32_t bits = V::bits(h[0])) [[unlikely]] {
                 if ((bits = with_run(k, bits)) != 0)
                     return found(k, bits);
             }
