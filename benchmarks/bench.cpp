@@ -102,7 +102,7 @@ const std::vector<Input> &hard_searches()
     static const std::vector<Input> all = [] {
         const std::string ab = two_letters(kSize);
         // The text's own 63 bytes with one of them changed.
-        auto near = [&ab](std::size_t at) {
+        auto one_changed = [&ab](std::size_t at) {
             std::string p = ab.substr(kSize / 2, 63);
             p[at] = p[at] == 'a' ? 'b' : 'a';
             return p;
@@ -110,9 +110,9 @@ const std::vector<Input> &hard_searches()
         // Runs of 31 `a` closed by `b`, and strings that break that period.
         const std::string run = std::string(31, 'a');
         return std::vector<Input>{
-            {"hard-ab-start", ab, near(0), false},
-            {"hard-ab-middle", ab, near(31), false},
-            {"hard-ab-end", ab, near(62), false},
+            {"hard-ab-start", ab, one_changed(0), false},
+            {"hard-ab-middle", ab, one_changed(31), false},
+            {"hard-ab-end", ab, one_changed(62), false},
             {"hard-a31b-c", in::repeated(run + "b", kSize), run + "b" + run + "c", false},
             {"hard-a31b-a30b", in::repeated(run + "b", kSize), run + "b" + run.substr(1) + "b", false},
             {"hard-a31b-a32", in::repeated(run + "b", kSize), "b" + run + "a", false},

@@ -155,13 +155,13 @@ void find_prev_instr(const Input &in)
     find_prev_instr_of(in, in.second);
     const std::string s = seen(in);
     const std::size_t at = static_cast<std::uint16_t>(in.b) % (s.size() + 1);
-    std::string near = s.substr(at, static_cast<std::uint16_t>(in.c) & 255);
-    if (near.empty())
+    std::string cut = s.substr(at, static_cast<std::uint16_t>(in.c) & 255);
+    if (cut.empty())
         return;
     const auto changed = static_cast<char>(static_cast<std::uint16_t>(in.d) >> 8);
     if (changed != 0)
-        near[(static_cast<std::uint16_t>(in.d) & 255) % near.size()] = changed;
-    find_prev_instr_of(in, near);
+        cut[(static_cast<std::uint16_t>(in.d) & 255) % cut.size()] = changed;
+    find_prev_instr_of(in, cut);
 }
 
 void next_marker(const Input &in)

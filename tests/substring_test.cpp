@@ -176,15 +176,15 @@ TEST(FindLastSubstring, AgreesOnLongNearMatchesAndPeriods)
     while (runs.size() < 1200)
         runs += std::string(31, 'a') + "b";
     const std::string run(31, 'a');
-    auto near = [&ab](std::size_t at, std::size_t length, std::size_t changed) {
+    auto one_changed = [&ab](std::size_t at, std::size_t length, std::size_t changed) {
         std::string p = ab.substr(at, length);
         if (changed < length)
             p[changed] = p[changed] == 'a' ? 'b' : 'a';
         return p;
     };
     const std::pair<const std::string &, std::string> cases[] = {
-        {ab, near(600, 63, 0)},  {ab, near(600, 63, 31)}, {ab, near(600, 63, 62)},
-        {ab, near(900, 63, 99)}, {ab, near(300, 9, 4)},   {ab, near(1100, 40, 99)},
+        {ab, one_changed(600, 63, 0)},  {ab, one_changed(600, 63, 31)}, {ab, one_changed(600, 63, 62)},
+        {ab, one_changed(900, 63, 99)}, {ab, one_changed(300, 9, 4)},   {ab, one_changed(1100, 40, 99)},
         {runs, run + "b" + run + "c"}, {runs, run + "b" + run.substr(1) + "b"}, {runs, "b" + run + "a"},
         {runs, "b" + run + "b" + run}, {runs, run.substr(5) + "b"},
     };
