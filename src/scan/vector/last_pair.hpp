@@ -87,10 +87,12 @@ int find_last_pair_to_end(const byte *s, int max, OneByte first, OneByte second,
     // or reaches max: true when the text ends in it. The step's registers
     // are loaded again (from the first level of the cache).
     auto closer_look = [&](const byte *p, bool ends) {
-        // Loaded again indeed: without the barrier the compiler keeps each
-        // register's tests from the step for this rare path, which 32-bit
-        // code, with 8 vector registers, spills to the stack on every step.
-        asm("" ::: "memory");
+        // Loaded again indeed: p passes through an empty asm, so the
+        // compiler cannot take the step's registers for these loads. Else it
+        // keeps each register's tests from the step for this rare path,
+        // which 32-bit code, with 8 vector registers, spills to the stack on
+        // every step.
+        asm("" : "+r"(p));
         if (ends) {
             for (int r = 0; r < 4; ++r) {
                 const byte *q = p + r * W;
