@@ -117,17 +117,22 @@ int find_last_pair_to_end(const byte *s, int max, OneByte first, OneByte second,
     // terminator nor max: it is looked at once, at the end, only if no
     // later step holds a pair, so that a text full of pairs costs no more.
     const byte *paired = nullptr;
+    const std::intptr_t last_from = static_cast<std::intptr_t>(room) - static_cast<std::intptr_t>(kStep);
     auto result = [&] {
         if (paired != nullptr && last < paired - s)
             closer_look(paired, false);
         return last;
     };
-    for (;; at += kStep) {
-        if (at - start >= room) {
+    // One induction variable, the step's offset from s, against bounds set
+    // once: 32-bit code kept a second for at + kStep on the stack, and its
+    // update on every step waited on the last.
+    const auto whole = static_cast<std::intptr_t>(room);
+    for (auto offset = static_cast<std::intptr_t>(at - start);; offset += static_cast<std::intptr_t>(kStep)) {
+        if (offset >= whole) {
             length = max;
             return result();
         }
-        const byte *p = at_(at);
+        const byte *p = s + offset;
         // Each register folded in as it is loaded: the least byte and the
         // pairs so far.
         typename V::reg v = V::load_aligned(p);
@@ -140,7 +145,7 @@ int find_last_pair_to_end(const byte *s, int max, OneByte first, OneByte second,
             pairs = V::bit_or(pairs, pair_ends(p + r * W, v));
         }
         const typename V::reg ends = V::eq(least, V::zero());
-        const bool last_step = at + kStep - start > room;
+        const bool last_step = offset > last_from;
         if (!V::any(V::bit_or(ends, pairs)) && !last_step)
             continue;
         if (!V::any(ends) && !last_step) {
