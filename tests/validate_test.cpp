@@ -15,6 +15,7 @@
 #include "support/cases.hpp"
 #include "support/checked_at.hpp"
 #include "support/generated.hpp"
+#include "support/guarded_buffer.hpp"
 #include "support/reference.hpp"
 #include "support/text.hpp"
 #include "tagweft.h"
@@ -720,3 +721,52 @@ TEST(SelectionProperty, RunsOfSpacesFollowTheStepLists)
 }
 
 } // namespace
+
+// Texts that end within one 32-byte aligned register, at every place in it,
+// answered from the register's bytes: bytes outside the text (markers,
+// spaces and line breaks that would change the answer were they read as
+// text) must decide nothing, before the text's first byte or after its
+// terminator; and the same texts against guard pages on both sides.
+TEST(SelectionProperty, TextsWithinOneRegisterFollowTheStepLists)
+{
+    constexpr int kRegister = 32;
+    const std::string outside = Text::decode("[1][32][10][5][3][7][13][2][31][29]");
+    std::mt19937 rng(2024);
+    alignas(64) unsigned char block[3 * kRegister];
+    const auto check_at = [](const unsigned char *text, const std::string &bytes, const AnyCall &c) {
+        const int16_t start = static_cast<int16_t>(c.start), end = static_cast<int16_t>(c.end);
+        for (const Pair &p : kPairs) {
+            int16_t s = start, e = end;
+            const int16_t result = p.fn(text, reinterpret_cast<const unsigned char *>(""), &s, &e);
+            const Outcome want = reference(p.rules, bytes, "", c.legal_start, c.legal_end);
+            ASSERT_EQ((Outcome{result, s, e}), want)
+                << p.name << " on " << Text::raw(bytes) << " start " << c.start << " end " << c.end;
+        }
+    };
+    for (int length = 0; length < kRegister; ++length)
+        for (int round = 0; round < 12; ++round) {
+            std::string bytes = random_bytes(rng, length);
+            bytes.resize(std::min<std::size_t>(bytes.size(), static_cast<std::size_t>(length)));
+            const int n = static_cast<int>(bytes.size());
+            std::vector<AnyCall> calls;
+            for (int k = 0; k < 6; ++k) {
+                const auto [start, end] = random_selection(rng, n, n + 1);
+                calls.push_back({start, end, start, end});
+                calls.push_back(random_call(rng, n));
+            }
+            for (int offset = 0; offset + n < kRegister; ++offset) {
+                for (std::size_t i = 0; i < sizeof block; ++i)
+                    block[i] = static_cast<unsigned char>(outside[(i + static_cast<std::size_t>(round)) % outside.size()]);
+                std::copy(bytes.begin(), bytes.end(), block + kRegister + offset);
+                block[kRegister + offset + n] = 0;
+                for (const AnyCall &c : calls)
+                    check_at(block + kRegister + offset, bytes, c);
+            }
+            auto leading = tagweft::test::GuardedBuffer::against_leading_guard(bytes);
+            auto trailing = tagweft::test::GuardedBuffer::against_trailing_guard(bytes);
+            for (const AnyCall &c : calls) {
+                check_at(leading.data(), bytes, c);
+                check_at(trailing.data(), bytes, c);
+            }
+        }
+}

@@ -188,21 +188,21 @@ consteval bool searches_fit_tables(const Routine &r)
            (!r.widened_range_check || fits(*r.widened_range_check));
 }
 
-// Runs `routine` on the caller's arguments: the shared body of every
-// validator export, with its contract as the public header states it.
+// The scans of a routine that search the text, as the phases name them to
+// their searches.
+enum class Searched : std::uint8_t {
+    leading_space_skip,
+    start_scan,
+    look_back,
+    end_scan,
+    end_scan_in_bitmap,
+    widened_range_check,
+};
+
+// Runs `routine` on the caller's arguments, the scanning layer making every
+// search: the shared body of every validator export on a text that does not
+// end within its first register (short_text.hpp).
 std::int16_t validate_text(const Routine &routine, const unsigned char *strng, const unsigned char *SelText,
                            std::int16_t *start, std::int16_t *end);
-inline std::int16_t validate(const Routine &routine, const unsigned char *strng, const unsigned char *SelText,
-                             std::int16_t *start, std::int16_t *end)
-{
-    // An empty text: the start is taken onto its terminator, where every
-    // routine refuses alike, before any call or scan.
-    if (strng[0] == model::kTerminator) {
-        *start = 0;
-        *end = 1;
-        return static_cast<std::int16_t>(kAtTerminator);
-    }
-    return validate_text(routine, strng, SelText, start, end);
-}
 
 } // namespace tagweft::selection

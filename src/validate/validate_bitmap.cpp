@@ -5,7 +5,7 @@
 // start marker bounds the word like a space, and may stand in the selected
 // text.
 #include "frame/export.hpp"
-#include "validate/selection.hpp"
+#include "validate/short_text.hpp"
 
 using namespace tagweft::model;
 using namespace tagweft::selection;
@@ -33,6 +33,6 @@ static_assert(searches_fit_tables(bitmap));
 extern "C" int16_t TAGWEFT_CALL ValidateBitMap(const unsigned char *strng, const unsigned char *SelText, int16_t *start,
                                                int16_t *end)
 {
-    return validate(bitmap, strng, SelText, start, end);
+    return validate<bitmap>(strng, SelText, start, end);
 }
 TAGWEFT_EXPORT_ALIAS(ValidateBitMap, VALIDATEBITMAP)

@@ -3,7 +3,7 @@
 // where a font start marker stands in the way. Link and bitmap markers and the
 // end markers 28 and 31 neither refuse nor end the word.
 #include "frame/export.hpp"
-#include "validate/selection.hpp"
+#include "validate/short_text.hpp"
 
 using namespace tagweft::model;
 using namespace tagweft::selection;
@@ -32,6 +32,6 @@ static_assert(searches_fit_tables(font));
 extern "C" int16_t TAGWEFT_CALL ValidateFont(const unsigned char *strng, const unsigned char *SelText, int16_t *start,
                                              int16_t *end)
 {
-    return validate(font, strng, SelText, start, end);
+    return validate<font>(strng, SelText, start, end);
 }
 TAGWEFT_EXPORT_ALIAS(ValidateFont, VALIDATEFONT)

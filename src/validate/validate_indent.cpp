@@ -5,7 +5,7 @@
 // to the carriage return after it. Bitmap start 4, the link and font markers
 // and marker 31 may stand inside the passage.
 #include "frame/export.hpp"
-#include "validate/selection.hpp"
+#include "validate/short_text.hpp"
 
 using namespace tagweft::model;
 using namespace tagweft::selection;
@@ -35,6 +35,6 @@ static_assert(scans_cover_widened_check(indent));
 extern "C" int16_t TAGWEFT_CALL ValidateIndent(const unsigned char *strng, const unsigned char *SelText, int16_t *start,
                                                int16_t *end)
 {
-    return validate(indent, strng, SelText, start, end);
+    return validate<indent>(strng, SelText, start, end);
 }
 TAGWEFT_EXPORT_ALIAS(ValidateIndent, VALIDATEINDENT)

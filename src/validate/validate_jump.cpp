@@ -3,7 +3,7 @@
 // link, refused where a link start marker stands in the way. The two run the
 // same routine, each with its own set of barrier markers.
 #include "frame/export.hpp"
-#include "validate/selection.hpp"
+#include "validate/short_text.hpp"
 
 using namespace tagweft::model;
 using namespace tagweft::selection;
@@ -41,13 +41,13 @@ static_assert(searches_fit_tables(popup));
 extern "C" int16_t TAGWEFT_CALL ValidateJump(const unsigned char *strng, const unsigned char *SelText, int16_t *start,
                                              int16_t *end)
 {
-    return validate(jump, strng, SelText, start, end);
+    return validate<jump>(strng, SelText, start, end);
 }
 TAGWEFT_EXPORT_ALIAS(ValidateJump, VALIDATEJUMP)
 
 extern "C" int16_t TAGWEFT_CALL ValidatePopUp(const unsigned char *strng, const unsigned char *SelText, int16_t *start,
                                               int16_t *end)
 {
-    return validate(popup, strng, SelText, start, end);
+    return validate<popup>(strng, SelText, start, end);
 }
 TAGWEFT_EXPORT_ALIAS(ValidatePopUp, VALIDATEPOPUP)

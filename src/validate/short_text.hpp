@@ -1,0 +1,181 @@
+// SPDX-License-Identifier: MIT
+// The validators' short path: a text that ends within the aligned 32-byte
+// register that holds its first byte is searched in masks of that register,
+// one bit a byte for each scan's set, found by range tests made for each
+// routine at compile time. No byte-by-byte loop and no call of a scan: on
+// a text of a few bytes those cost more than the bytes.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+
+#include "scan/scan.hpp"
+#include "validate/phases.hpp"
+#include "validate/selection.hpp"
+
+#if defined(__SSE2__) && !defined(TAGWEFT_MEASURE_BYTEWISE)
+#include <emmintrin.h>
+#define TAGWEFT_SHORT_TEXTS
+#endif
+
+namespace tagweft::selection {
+
+#if defined(TAGWEFT_SHORT_TEXTS)
+namespace short_text {
+
+// The lanes of `lanes` registers whose byte is in the set, tested range by
+// range in as few operations as each range takes: one value by equality, a
+// range from 0 or 1 by its top alone (the terminator's lane may then match,
+// and no search reads that bit), any other range by b - lo, taken modulo
+// 256, at most its span.
+template <const ByteSet &set, int lanes>
+std::uint32_t members(const __m128i (&v)[2])
+{
+    constexpr model::ByteRanges r = set.ranges();
+    static_assert(r.count > 0, "every set the validators search has ranges, or its complement has");
+    std::uint32_t found = 0;
+    for (int h = 0; h < lanes; ++h) {
+        __m128i m = _mm_setzero_si128();
+        for (int k = 0; k < r.count; ++k) {
+            const __m128i lo = _mm_set1_epi8(static_cast<char>(r.lo[k]));
+            const __m128i span = _mm_set1_epi8(static_cast<char>(r.span[k]));
+            const __m128i top = _mm_set1_epi8(static_cast<char>(r.lo[k] + r.span[k]));
+            __m128i in;
+            if (r.span[k] == 0)
+                in = _mm_cmpeq_epi8(v[h], lo);
+            else if (r.lo[k] <= 1)
+                in = _mm_cmpeq_epi8(_mm_subs_epu8(v[h], top), _mm_setzero_si128());
+            else {
+                const __m128i t = _mm_sub_epi8(v[h], lo);
+                in = _mm_cmpeq_epi8(_mm_min_epu8(t, span), t);
+            }
+            m = _mm_or_si128(m, in);
+        }
+        found |= static_cast<std::uint32_t>(_mm_movemask_epi8(m)) << (16 * h);
+    }
+    return r.complement ? ~found : found;
+}
+
+} // namespace short_text
+
+// The searches of the phases over a text that ends within the aligned
+// register of 32 bytes that holds its first byte, in `lanes` 16-byte
+// registers from that one on: one bit a byte of each scan's set, lowest for
+// the text's first byte. Each search's set is known where the phases call
+// it, so only the sets searched are tested. Every search begins at or
+// before the terminator and stops there: bits past it decide nothing.
+template <const Routine &R, int lanes>
+class ShortSearch {
+public:
+    ShortSearch(const __m128i (&v)[2], int offset, std::uint32_t ends) : v_(v), offset_(offset), ends_(ends) {}
+
+    int first_or_end(Searched which, int from) const
+    {
+        return std::countr_zero((members(which) | ends_) >> from) + from;
+    }
+    int last_before(Searched which, int to) const
+    {
+        const std::uint32_t m = members(which) & below(to);
+        return m == 0 ? -1 : 31 - std::countl_zero(m);
+    }
+    int first(Searched which, int from, int to) const
+    {
+        const std::uint32_t m = members(which) & below(to) & ~below(from);
+        return m == 0 ? to : std::countr_zero(m);
+    }
+
+private:
+    // The bits of the bytes before index i; i is at most the text's length,
+    // below 32.
+    static std::uint32_t below(int i) { return (std::uint32_t{1} << i) - 1; }
+
+    std::uint32_t members(Searched which) const
+    {
+        using short_text::members;
+        std::uint32_t m = 0;
+        switch (which) {
+        case Searched::leading_space_skip:
+            m = members<R.leading_space_skip.acts_on(), lanes>(v_);
+            break;
+        case Searched::start_scan:
+            m = members<R.start_scan.acts_on(), lanes>(v_);
+            break;
+        case Searched::look_back:
+            m = members<R.look_back.acts_on(), lanes>(v_);
+            break;
+        case Searched::end_scan:
+            m = members<R.end_scan.acts_on(), lanes>(v_);
+            break;
+        case Searched::end_scan_in_bitmap:
+            if constexpr (R.end_scan_in_bitmap.has_value())
+                m = members<R.end_scan_in_bitmap->acts_on(), lanes>(v_);
+            break;
+        case Searched::widened_range_check:
+            if constexpr (R.widened_range_check.has_value())
+                m = members<R.widened_range_check->acts_on(), lanes>(v_);
+            break;
+        }
+        return m >> offset_;
+    }
+
+    const __m128i (&v_)[2];
+    int offset_;
+    std::uint32_t ends_;
+};
+
+// What validate_short_text gives for a text that does not end within its
+// first register: no validator's result, which is 0 or negative.
+inline constexpr int kNotShort = 1;
+
+// The call on a text that ends within its first register, or kNotShort
+// when it does not. The register lies in the 128-byte aligned block of the text's
+// first byte, which the header lets us read.
+template <const Routine &R>
+int validate_short_text(const unsigned char *strng, const unsigned char *SelText, std::int16_t *start,
+                        std::int16_t *end)
+{
+    constexpr int kWidth = 32;
+    const int offset = static_cast<int>(reinterpret_cast<std::uintptr_t>(strng) % kWidth);
+    const unsigned char *block = strng - offset;
+    const __m128i v[2] = {_mm_load_si128(reinterpret_cast<const __m128i *>(block)),
+                          _mm_load_si128(reinterpret_cast<const __m128i *>(block + 16))};
+    const __m128i zero = _mm_setzero_si128();
+    const std::uint32_t ends = (static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v[0], zero))) |
+                                static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v[1], zero))) << 16) >>
+                               offset;
+    if (ends == 0)
+        return kNotShort;
+    // The text's bytes among the first `count` from `from`, from its length.
+    const int n = std::countr_zero(ends);
+    const auto measure = [n](int from, int count) { return count < 0 ? 0 : count < n - from ? count : n - from; };
+    // The terminator is no member of any set: the text's bytes alone need
+    // testing, in one register when they end within it.
+    if (offset + n <= 16)
+        return phases::run(R, ShortSearch<R, 1>(v, offset, ends), measure, strng, SelText, start, end);
+    return phases::run(R, ShortSearch<R, 2>(v, offset, ends), measure, strng, SelText, start, end);
+}
+#endif
+
+// Every validator export: its routine run on the caller's arguments.
+template <const Routine &R>
+std::int16_t validate(const unsigned char *strng, const unsigned char *SelText, std::int16_t *start,
+                      std::int16_t *end)
+{
+    // An empty text: the start is taken onto its terminator, where every
+    // routine refuses alike, before any call or scan.
+    if (strng[0] == model::kTerminator) {
+        *start = 0;
+        *end = 1;
+        return static_cast<std::int16_t>(kAtTerminator);
+    }
+#if defined(TAGWEFT_SHORT_TEXTS)
+    // A text of one byte costs the byte-by-byte searches less than the
+    // masks; from two bytes on, the masks cost less.
+    if (strng[1] != model::kTerminator)
+        if (const int result = validate_short_text<R>(strng, SelText, start, end); result != kNotShort)
+            return static_cast<std::int16_t>(result);
+#endif
+    return validate_text(R, strng, SelText, start, end);
+}
+
+} // namespace tagweft::selection
