@@ -28,10 +28,9 @@ namespace short_text {
 // range from 0 or 1 by its top alone (the terminator's lane may then match,
 // and no search reads that bit), any other range by b - lo, taken modulo
 // 256, at most its span.
-template <const ByteSet &set, int lanes>
-std::uint32_t members(const __m128i (&v)[2])
+template <model::ByteRanges r, int lanes>
+std::uint32_t in_ranges(const __m128i (&v)[2])
 {
-    constexpr model::ByteRanges r = set.ranges();
     static_assert(r.count > 0, "every set the validators search has ranges, or its complement has");
     std::uint32_t found = 0;
     for (int h = 0; h < lanes; ++h) {
@@ -91,28 +90,28 @@ private:
 
     std::uint32_t members(Searched which) const
     {
-        using short_text::members;
+        using short_text::in_ranges;
         std::uint32_t m = 0;
         switch (which) {
         case Searched::leading_space_skip:
-            m = members<R.leading_space_skip.acts_on(), lanes>(v_);
+            m = in_ranges<R.leading_space_skip.acts_on().ranges(), lanes>(v_);
             break;
         case Searched::start_scan:
-            m = members<R.start_scan.acts_on(), lanes>(v_);
+            m = in_ranges<R.start_scan.acts_on().ranges(), lanes>(v_);
             break;
         case Searched::look_back:
-            m = members<R.look_back.acts_on(), lanes>(v_);
+            m = in_ranges<R.look_back.acts_on().ranges(), lanes>(v_);
             break;
         case Searched::end_scan:
-            m = members<R.end_scan.acts_on(), lanes>(v_);
+            m = in_ranges<R.end_scan.acts_on().ranges(), lanes>(v_);
             break;
         case Searched::end_scan_in_bitmap:
             if constexpr (R.end_scan_in_bitmap.has_value())
-                m = members<R.end_scan_in_bitmap->acts_on(), lanes>(v_);
+                m = in_ranges<R.end_scan_in_bitmap->acts_on().ranges(), lanes>(v_);
             break;
         case Searched::widened_range_check:
             if constexpr (R.widened_range_check.has_value())
-                m = members<R.widened_range_check->acts_on(), lanes>(v_);
+                m = in_ranges<R.widened_range_check->acts_on().ranges(), lanes>(v_);
             break;
         }
         return m >> offset_;
