@@ -122,15 +122,13 @@ private:
     std::uint32_t ends_;
 };
 
-// What validate_short_text gives for a text that does not end within its
-// first register: no validator's result, which is 0 or negative.
-inline constexpr int kNotShort = 1;
-
-// The call on a text that ends within its first register, or kNotShort
-// when it does not. The register lies in the 128-byte aligned block of the text's
-// first byte, which the header lets us read.
+// The call on a text of two bytes or more, from the masks when it ends
+// within its first register. The register lies in the 128-byte aligned
+// block of the text's first byte, which the header lets us read. Kept out
+// of the export, whose call of the long path then saves no registers for
+// the masks.
 template <const Routine &R>
-int validate_short_text(const unsigned char *strng, const unsigned char *SelText, std::int16_t *start,
+[[gnu::noinline]] std::int16_t validate_short_text(const unsigned char *strng, const unsigned char *SelText, std::int16_t *start,
                         std::int16_t *end)
 {
     constexpr int kWidth = 32;
@@ -143,7 +141,7 @@ int validate_short_text(const unsigned char *strng, const unsigned char *SelText
                                 static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v[1], zero))) << 16) >>
                                offset;
     if (ends == 0)
-        return kNotShort;
+        return validate_text(R, strng, SelText, start, end);
     // The text's bytes among the first `count` from `from`, from its length.
     const int n = std::countr_zero(ends);
     const auto measure = [n](int from, int count) { return count < 0 ? 0 : count < n - from ? count : n - from; };
@@ -171,8 +169,7 @@ std::int16_t validate(const unsigned char *strng, const unsigned char *SelText, 
     // A text of one byte costs the byte-by-byte searches less than the
     // masks; from two bytes on, the masks cost less.
     if (strng[1] != model::kTerminator)
-        if (const int result = validate_short_text<R>(strng, SelText, start, end); result != kNotShort)
-            return static_cast<std::int16_t>(result);
+        return validate_short_text<R>(strng, SelText, start, end);
 #endif
     return validate_text(R, strng, SelText, start, end);
 }
