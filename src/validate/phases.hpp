@@ -123,7 +123,11 @@ private:
         return 0;
     }
 
-    int NoBadMarker() const { return selection::check_selected_text(r_.selected_text_check, sel_); }
+    // A caret's selected text is empty: no call to search it.
+    int NoBadMarker() const
+    {
+        return *sel_ == kTerminator ? 0 : selection::check_selected_text(r_.selected_text_check, sel_);
+    }
 
     // Forward to where the word or line ends. It begins at most at the
     // terminator, which ends it with E on the terminator's index.
