@@ -13,9 +13,18 @@
 #include "validate/phases.hpp"
 #include "validate/selection.hpp"
 
-#if defined(__SSE2__) && !defined(TAGWEFT_MEASURE_BYTEWISE)
-#include <emmintrin.h>
+// The short path takes the vector operations that every processor of its
+// target has (SSE2 on x86-64, NEON on aarch64), from the scanning layer's
+// files of operations; elsewhere (32-bit x86, whose processors may lack
+// SSE2, the WebAssembly modules, builds byte by byte or with a memory
+// checker) the validators take the long path alone.
+#if !defined(TAGWEFT_MEASURE_BYTEWISE) && ((defined(TAGWEFT_VECTOR_X86) && defined(__x86_64__)) || defined(TAGWEFT_VECTOR_NEON))
 #define TAGWEFT_SHORT_TEXTS
+#if defined(__x86_64__)
+#include "scan/vector/sse2.hpp"
+#else
+#include "scan/vector/neon.hpp"
+#endif
 #endif
 
 namespace tagweft::selection {
@@ -23,34 +32,42 @@ namespace tagweft::selection {
 #if defined(TAGWEFT_SHORT_TEXTS)
 namespace short_text {
 
+#if defined(__x86_64__)
+using V = scan::vector::Sse2;
+#else
+using V = scan::vector::Neon;
+#endif
+static_assert(V::kWidth == 16, "the register of 32 bytes is taken as two of 16");
+using reg = V::reg;
+
 // The lanes of `lanes` registers whose byte is in the set, tested range by
 // range in as few operations as each range takes: one value by equality, a
 // range from 0 or 1 by its top alone (the terminator's lane may then match,
 // and no search reads that bit), any other range by b - lo, taken modulo
 // 256, at most its span.
 template <model::ByteRanges r, int lanes>
-std::uint32_t in_ranges(const __m128i (&v)[2])
+std::uint32_t in_ranges(const reg (&v)[2])
 {
     static_assert(r.count > 0, "every set the validators search has ranges, or its complement has");
     std::uint32_t found = 0;
     for (int h = 0; h < lanes; ++h) {
-        __m128i m = _mm_setzero_si128();
+        reg m = V::zero();
         for (int k = 0; k < r.count; ++k) {
-            const __m128i lo = _mm_set1_epi8(static_cast<char>(r.lo[k]));
-            const __m128i span = _mm_set1_epi8(static_cast<char>(r.span[k]));
-            const __m128i top = _mm_set1_epi8(static_cast<char>(r.lo[k] + r.span[k]));
-            __m128i in;
+            const reg lo = V::set1(r.lo[k]);
+            const reg span = V::set1(r.span[k]);
+            const reg top = V::set1(r.lo[k] + r.span[k]);
+            reg in;
             if (r.span[k] == 0)
-                in = _mm_cmpeq_epi8(v[h], lo);
+                in = V::eq(v[h], lo);
             else if (r.lo[k] <= 1)
-                in = _mm_cmpeq_epi8(_mm_subs_epu8(v[h], top), _mm_setzero_si128());
+                in = V::eq(V::min_u8(v[h], top), v[h]);
             else {
-                const __m128i t = _mm_sub_epi8(v[h], lo);
-                in = _mm_cmpeq_epi8(_mm_min_epu8(t, span), t);
+                const reg t = V::sub(v[h], lo);
+                in = V::eq(V::min_u8(t, span), t);
             }
-            m = _mm_or_si128(m, in);
+            m = V::bit_or(m, in);
         }
-        found |= static_cast<std::uint32_t>(_mm_movemask_epi8(m)) << (16 * h);
+        found |= V::bits(m) << (16 * h);
     }
     return r.complement ? ~found : found;
 }
@@ -66,7 +83,7 @@ std::uint32_t in_ranges(const __m128i (&v)[2])
 template <const Routine &R, int lanes>
 class ShortSearch {
 public:
-    ShortSearch(const __m128i (&v)[2], int offset, std::uint32_t ends) : v_(v), offset_(offset), ends_(ends) {}
+    ShortSearch(const short_text::reg (&v)[2], int offset, std::uint32_t ends) : v_(v), offset_(offset), ends_(ends) {}
 
     int first_or_end(Searched which, int from) const
     {
@@ -117,7 +134,7 @@ private:
         return m >> offset_;
     }
 
-    const __m128i (&v_)[2];
+    const short_text::reg (&v_)[2];
     int offset_;
     std::uint32_t ends_;
 };
@@ -134,12 +151,9 @@ template <const Routine &R>
     constexpr int kWidth = 32;
     const int offset = static_cast<int>(reinterpret_cast<std::uintptr_t>(strng) % kWidth);
     const unsigned char *block = strng - offset;
-    const __m128i v[2] = {_mm_load_si128(reinterpret_cast<const __m128i *>(block)),
-                          _mm_load_si128(reinterpret_cast<const __m128i *>(block + 16))};
-    const __m128i zero = _mm_setzero_si128();
-    const std::uint32_t ends = (static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v[0], zero))) |
-                                static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v[1], zero))) << 16) >>
-                               offset;
+    using short_text::V;
+    const short_text::reg v[2] = {V::load_aligned(block), V::load_aligned(block + 16)};
+    const std::uint32_t ends = (V::bits(V::eq(v[0], V::zero())) | V::bits(V::eq(v[1], V::zero())) << 16) >> offset;
     if (ends == 0)
         return validate_text(R, strng, SelText, start, end);
     // The text's bytes among the first `count` from `from`, from its length.
@@ -168,7 +182,8 @@ std::int16_t validate(const unsigned char *strng, const unsigned char *SelText, 
 #if defined(TAGWEFT_SHORT_TEXTS)
     // A text of one byte costs the byte-by-byte searches less than the
     // masks; from two bytes on, the masks cost less.
-    if (strng[1] != model::kTerminator)
+    // Where the scans are forced byte by byte, so are the validators.
+    if (strng[1] != model::kTerminator && &scan::chosen() != &scan::scalar_implementation)
         return validate_short_text<R>(strng, SelText, start, end);
 #endif
     return validate_text(R, strng, SelText, start, end);
