@@ -91,8 +91,11 @@ int find_last_pair_to_end(const byte *s, int max, OneByte first, OneByte second,
         // compiler cannot take the step's registers for these loads. Else it
         // keeps each register's tests from the step for this rare path,
         // which 32-bit code, with 8 vector registers, spills to the stack on
-        // every step.
+        // every step. With 16 registers nothing spills, and the barrier
+        // only costs: 64-bit code took a quarter longer a step with it.
+#if defined(__i386__)
         asm("" : "+r"(p));
+#endif
         if (ends) {
             for (int r = 0; r < 4; ++r) {
                 const byte *q = p + r * W;
