@@ -199,7 +199,6 @@ struct NibbleOrZero {
     // The lanes of a register of hits that are members or the terminator.
     static std::uint32_t hit_bits(typename V::reg h) { return V::bits(V::eq(h, V::zero())) ^ V::kAllLanes; }
     static bool any_hit(typename V::reg h) { return any_nonzero<V>(h); }
-    typename V::reg match(typename V::reg v) const { return V::bit_xor(V::eq(hits(v), V::zero()), V::ones()); }
     typename V::reg low, high;
 };
 
