@@ -119,7 +119,9 @@ Outcome run(const Implementation &f, const Input &in, const std::string &text)
     put(f.find_first_depth_break_or_end(t, from, limit, kPairings,
                                         static_cast<std::uint32_t>(in.c) << 16 | static_cast<std::uint16_t>(in.d), depth));
     o.results.insert(o.results.end(), depth, depth + 3);
-    put(f.find_first_low_or_end_keyed(t, from, limit, keyed));
+    put(f.find_first_folded_or_end(t, from, limit, kFoldedSets[static_cast<std::uint16_t>(in.d) % std::size(kFoldedSets)]));
+    put(f.find_last_folded_to_end(t, limit, kFoldedSets[static_cast<std::uint16_t>(in.c) % std::size(kFoldedSets)], end));
+    put(end);
     put(f.find_last_to_end_keyed(t, limit, keyed, end));
     put(end);
     put(f.find_last_to_end_table(t, limit, table, end));

@@ -221,9 +221,12 @@ TEST(ScanBounds, MeasureTouchesOnlyTheTextsPages)
             for (int from = 0; from <= n; ++from) {
                 ASSERT_EQ(f->find_first_or_end_keyed(ending.data(), from, 32766, sc::keyed(m::markers_all)), n);
                 ASSERT_EQ(f->find_first_or_end_keyed(starting.data(), from, 32766, sc::keyed(m::markers_all)), n);
-                ASSERT_EQ(f->find_first_low_or_end_keyed(ending.data(), from, 32766, sc::keyed(m::markers_all)), n);
-                ASSERT_EQ(f->find_first_low_or_end_keyed(starting.data(), from, 32766, sc::keyed(m::markers_all)), n);
-                ASSERT_EQ(f->find_first_low_or_end_keyed(prefix.data(), from, n, sc::keyed(m::markers_all)), n);
+                for (const sc::FoldedKeyed &set : kFoldedSets)
+                    if (!set.contains('a')) {
+                        ASSERT_EQ(f->find_first_folded_or_end(ending.data(), from, 32766, set), n);
+                        ASSERT_EQ(f->find_first_folded_or_end(starting.data(), from, 32766, set), n);
+                        ASSERT_EQ(f->find_first_folded_or_end(prefix.data(), from, n, set), n);
+                    }
                 ASSERT_EQ(f->find_first_or_end_table(prefix.data(), from, n, sc::table(kWordEnds)), n);
                 ASSERT_EQ(f->find_first_or_end_byte(prefix.data(), from, n, {31}), n);
                 ASSERT_EQ(f->find_first_or_end_high(prefix.data(), from, n, {}), n);
@@ -237,6 +240,17 @@ TEST(ScanBounds, MeasureTouchesOnlyTheTextsPages)
                 ASSERT_EQ(f->find_last_to_end_keyed(prefix.data(), n, set, length), -1);
                 ASSERT_EQ(length, n);
             }
+            for (const sc::FoldedKeyed &set : kFoldedSets) {
+                if (set.contains('a'))
+                    continue;
+                int length = -1;
+                ASSERT_EQ(f->find_last_folded_to_end(ending.data(), 32766, set, length), -1);
+                ASSERT_EQ(length, n);
+                ASSERT_EQ(f->find_last_folded_to_end(starting.data(), 32766, set, length), -1);
+                ASSERT_EQ(length, n);
+                ASSERT_EQ(f->find_last_folded_to_end(prefix.data(), n, set, length), -1);
+                ASSERT_EQ(length, n);
+            }
             if (n > 0) { // a marker at either end, against either guard
                 std::string marked = text;
                 marked.front() = 1;
@@ -248,6 +262,13 @@ TEST(ScanBounds, MeasureTouchesOnlyTheTextsPages)
                 ASSERT_EQ(f->find_last_to_end_keyed(marked_starting.data(), 32766, sc::keyed(m::markers_all), length), n - 1);
                 ASSERT_EQ(f->find_last_to_end_keyed(marked_starting.data(), n - 1, sc::keyed(m::markers_all), length),
                           n > 1 ? 0 : -1);
+                for (const GuardedBuffer *b : {&marked_ending, &marked_starting}) {
+                    const sc::FoldedKeyed markers = sc::folded_keyed(m::markers_all);
+                    ASSERT_EQ(f->find_last_folded_to_end(b->data(), 32766, markers, length), n - 1);
+                    ASSERT_EQ(f->find_last_folded_to_end(b->data(), n - 1, markers, length), n > 1 ? 0 : -1);
+                    // The stop at the text's last byte, or its first one.
+                    ASSERT_EQ(f->find_first_folded_or_end(b->data(), 0, 32766, sc::folded_keyed(kOneEnd)), n - 1);
+                }
                 for (const GuardedBuffer *b : {&marked_ending, &marked_starting}) {
                     int depths[3] = {0, 0, 0};
                     ASSERT_EQ(f->find_first_depth_break_or_end(b->data(), 0, 32766, kPairings, 0, depths), n > 1 ? n : 0);

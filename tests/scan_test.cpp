@@ -46,7 +46,8 @@ const Implementation kChosen = {
     .find_last_pair = sc::find_last_pair,
     .find_last_to_end_keyed = [](const byte *s, int max, sc::Keyed k, int &n) { return sc::find_last_to_end(s, max, k, n); },
     .find_last_to_end_table = [](const byte *s, int max, sc::Table k, int &n) { return sc::find_last_to_end(s, max, k, n); },
-    .find_first_low_or_end_keyed = [](const byte *s, int f, int t, sc::Keyed k) { return sc::find_first_low_or_end(s, f, t, k); },
+    .find_first_folded_or_end = [](const byte *s, int f, int t, sc::FoldedKeyed k) { return sc::find_first_folded_or_end(s, f, t, k); },
+    .find_last_folded_to_end = [](const byte *s, int max, sc::FoldedKeyed k, int &n) { return sc::find_last_folded_to_end(s, max, k, n); },
     .count_byte_to_end = [](const byte *s, int max, sc::OneByte b, int &length) {
         return sc::count_byte_to_end(s, max, b.value, length);
     },
@@ -852,8 +853,8 @@ TEST(ScanForms, FusedSearchesAgree)
                         for (const sc::Keyed set : kKeyedSets)
                             ASSERT_EQ(f->find_first_or_end_keyed(s, from, max, set), bytewise.find_first_or_end_keyed(s, from, max, set))
                                 << offset << " " << length << " from " << from << " max " << max;
-                        for (const sc::Keyed set : kKeyedSets)
-                            ASSERT_EQ(f->find_first_low_or_end_keyed(s, from, max, set), bytewise.find_first_or_end_keyed(s, from, max, set))
+                        for (const sc::FoldedKeyed &set : kFoldedSets)
+                            ASSERT_EQ(f->find_first_folded_or_end(s, from, max, set), bytewise.find_first_folded_or_end(s, from, max, set))
                                 << offset << " " << length << " from " << from << " max " << max;
                         for (const sc::Table set : kTableSets)
                             ASSERT_EQ(f->find_first_or_end_table(s, from, max, set), bytewise.find_first_or_end_table(s, from, max, set))
@@ -871,6 +872,11 @@ TEST(ScanForms, FusedSearchesAgree)
                     }
                     for (const sc::Table set : kTableSets) {
                         ASSERT_EQ(f->find_last_to_end_table(s, max, set, got), bytewise.find_last_to_end_table(s, max, set, want))
+                            << offset << " " << length << " max " << max;
+                        ASSERT_EQ(got, want);
+                    }
+                    for (const sc::FoldedKeyed &set : kFoldedSets) {
+                        ASSERT_EQ(f->find_last_folded_to_end(s, max, set, got), bytewise.find_last_folded_to_end(s, max, set, want))
                             << offset << " " << length << " max " << max;
                         ASSERT_EQ(got, want);
                     }
@@ -1100,11 +1106,16 @@ TEST(ScanForms, LastMemberToEndAgreesOverLongTexts)
                             << f->name << " length " << length << " offset " << offset << " max " << max;
                         ASSERT_EQ(got, want);
                     }
-                    // The forward search for low bytes, from a few places.
+                    for (const sc::FoldedKeyed &set : kFoldedSets) {
+                        ASSERT_EQ(f->find_last_folded_to_end(s, max, set, got), bytewise.find_last_folded_to_end(s, max, set, want))
+                            << f->name << " length " << length << " offset " << offset << " max " << max;
+                        ASSERT_EQ(got, want);
+                    }
+                    // The forward search for stops, from a few places.
                     for (const int from : {0, 1, length / 3})
-                        for (const sc::Keyed set : kKeyedSets)
-                            ASSERT_EQ(f->find_first_low_or_end_keyed(s, from, max, set),
-                                      bytewise.find_first_or_end_keyed(s, from, max, set))
+                        for (const sc::FoldedKeyed &set : kFoldedSets)
+                            ASSERT_EQ(f->find_first_folded_or_end(s, from, max, set),
+                                      bytewise.find_first_folded_or_end(s, from, max, set))
                                 << f->name << " length " << length << " from " << from << " max " << max;
                 }
         }

@@ -19,10 +19,10 @@ constexpr ByteSet indent_stops = only(end_marker_of_kind(kIndentStart));
 
 // The stops for `mode`, or none for a value that is no kind (5 and 6
 // among them): that search runs to the terminator.
-const Keyed *stops_for(int mode)
+const FoldedKeyed *stops_for(int mode)
 {
-    static constexpr Keyed link = keyed(link_stops), bitmap = keyed(bitmap_stops), font = keyed(font_stops),
-                           indent = keyed(indent_stops);
+    static constexpr FoldedKeyed link = folded_keyed(link_stops), bitmap = folded_keyed(bitmap_stops),
+                                 font = folded_keyed(font_stops), indent = folded_keyed(indent_stops);
     switch (mode) {
     case kLink1:
     case kLink2:
@@ -51,8 +51,8 @@ extern "C" int16_t TAGWEFT_CALL MarkerFindEnd(const unsigned char *strng, int16_
         return 0;
     }
     const int e = prefix_length(strng, *end - 1);
-    const Keyed *stops = stops_for(*mode);
-    const int i = stops != nullptr ? find_first_low_or_end(strng, e, kMaxLength, *stops)
+    const FoldedKeyed *stops = stops_for(*mode);
+    const int i = stops != nullptr ? find_first_folded_or_end(strng, e, kMaxLength, *stops)
                                    : e + prefix_length(strng + e, kMaxLength - e);
     if (i == kMaxLength || strng[i] == kTerminator) {
         *end = static_cast<int16_t>(i + 1);

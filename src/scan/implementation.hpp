@@ -38,7 +38,8 @@ struct Implementation {
     int (*find_last_pair)(const byte *s, int from, int to, int a, byte pa, int b, byte pb);
     int (*find_last_to_end_keyed)(const byte *s, int max, Keyed set, int &length);
     int (*find_last_to_end_table)(const byte *s, int max, Table set, int &length);
-    int (*find_first_low_or_end_keyed)(const byte *s, int from, int max, Keyed set);
+    int (*find_first_folded_or_end)(const byte *s, int from, int max, FoldedKeyed set);
+    int (*find_last_folded_to_end)(const byte *s, int max, FoldedKeyed set, int &length);
     int (*count_byte_to_end)(const byte *s, int max, OneByte value, int &length);
     int (*count_two)(const byte *s, int from, int to, OneByte value, OneByte other, int &other_count);
     int (*count_difference_to_end)(const byte *s, int from, int max, const CountDifference &d, int &end, int &last);

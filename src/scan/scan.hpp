@@ -165,18 +165,29 @@ inline int find_first_or_end_unprobed(const byte *s, int from, int max, Keyed se
 {
     return TAGWEFT_MEASURING_SCAN(find_first_or_end_keyed, scalar::find_first_or_end, s, from, max, set);
 }
-// find_first_or_end for a keyed set of low bytes in text that mostly holds
-// no byte as low as its highest member, whose steps without one it passes
-// at about the speed of the length measure (vector/last_member.hpp).
-// Like the other searches it looks at a few bytes one by one first, which
-// also returns for an empty text before any set-up.
-inline int find_first_low_or_end(const byte *s, int from, int max, Keyed set)
+// find_first_or_end for one to three stop bytes, found without a lookup
+// (vector/stops.hpp). Like the other searches it looks at a few bytes one
+// by one first, which also returns for an empty text before any set-up.
+inline int find_first_folded_or_end(const byte *s, int from, int max, FoldedKeyed set)
 {
     const int probed = from + kProbe < max ? from + kProbe : max;
     const int i = scalar::find_first_or_end(s, from, probed, set);
     if (i < probed || probed == max)
         return i;
-    return TAGWEFT_MEASURING_SCAN(find_first_low_or_end_keyed, scalar::find_first_or_end, s, probed, max, set);
+    return TAGWEFT_MEASURING_SCAN(find_first_folded_or_end, scalar::find_first_or_end, s, probed, max, set);
+}
+
+// find_last_to_end for a FoldedKeyed set, whose vector forms pass the
+// steps of text without markers, line breaks and all, at about the speed
+// of the length measure (vector/stops.hpp). An empty text, or a max below
+// 1, returns before any set-up.
+inline int find_last_folded_to_end(const byte *s, int max, FoldedKeyed set, int &length)
+{
+    if (max <= 0 || s[0] == 0) {
+        length = 0;
+        return -1;
+    }
+    return TAGWEFT_MEASURING_SCAN(find_last_folded_to_end, scalar::find_last_to_end<FoldedKeyed>, s, max, set, length);
 }
 
 // The fused count: the number of bytes equal to `value` before min(the

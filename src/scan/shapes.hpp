@@ -226,4 +226,65 @@ consteval Table table(const ByteSet &s)
     return Table{&s};
 }
 
+// A keyed set of low bytes with a test that passes most steps of text
+// without members in one operation a register: fold(b) is b ^ flip, or
+// b | fill where fill is not 0, and it is at most `top` for every member
+// and for the terminator. The fold is chosen so that as few bytes as may be
+// pass that test, and never a line break that is no member: a step of text
+// without markers (line breaks and letters) is then passed by its folded
+// least bytes alone, at about the speed of the length measure
+// (vector/stops.hpp).
+struct FoldedKeyed {
+    Keyed keyed;
+    byte flip, fill, top;
+    constexpr bool contains(byte b) const { return keyed.contains(b); }
+    constexpr int fold(byte b) const { return fill != 0 ? b | fill : b ^ flip; }
+};
+
+namespace shape_detail {
+inline void set_does_not_fold_below_the_line_breaks() {}
+} // namespace shape_detail
+
+consteval FoldedKeyed folded_keyed(const ByteSet &s)
+{
+    const Keyed k = keyed(s);
+    // The bytes that pass a fold's test; -1 where a line break that is no
+    // member would pass it.
+    auto passing = [&s](const FoldedKeyed &f) {
+        int n = 0;
+        for (int b = 0; b < 256; ++b)
+            if (f.fold(static_cast<byte>(b)) <= f.top) {
+                if ((b == '\n' || b == '\r') && !s.contains(static_cast<byte>(b)))
+                    return -1;
+                ++n;
+            }
+        return n;
+    };
+    auto with_top = [&s](FoldedKeyed f) {
+        int top = f.fold(0);
+        for (int b = 1; b < 256; ++b)
+            if (s.contains(static_cast<byte>(b)) && f.fold(static_cast<byte>(b)) > top)
+                top = f.fold(static_cast<byte>(b));
+        f.top = static_cast<byte>(top);
+        return f;
+    };
+    byte all = 0;
+    for (int b = 1; b < 256; ++b)
+        if (s.contains(static_cast<byte>(b)))
+            all = static_cast<byte>(all | b);
+    FoldedKeyed best = with_top(FoldedKeyed{k, 0, all, 0});
+    int fewest = passing(best);
+    for (int flip = 0; flip < 256; ++flip) {
+        const FoldedKeyed f = with_top(FoldedKeyed{k, static_cast<byte>(flip), 0, 0});
+        const int n = passing(f);
+        if (n >= 0 && (fewest < 0 || n < fewest)) {
+            best = f;
+            fewest = n;
+        }
+    }
+    if (fewest < 0)
+        shape_detail::set_does_not_fold_below_the_line_breaks();
+    return best;
+}
+
 } // namespace tagweft::scan

@@ -21,4 +21,15 @@ inline constexpr scan::CountedUnmatched kEnclosing{model::get_markers::delimits,
 inline const model::DepthPairs kPairings({ByteSet::of(3), ByteSet::of(7), ByteSet{"\1\2\4\5\6"}},
                                          {ByteSet::of(28), ByteSet::of(29), ByteSet::of(31)});
 
+// The folded sets of the exports (MarkerFindEnd's stops, MarkerType's and
+// InsideMarker's markers), and three that no export passes: the start
+// markers, two stops, and a stop that is a letter.
+inline constexpr ByteSet kOneEnd = ByteSet::of(31), kFontEnd = ByteSet::of(28), kIndentEnd = ByteSet::of(29),
+                         kReturnOrEnd{"\r\37"}, kLetter = ByteSet::of('a');
+inline constexpr scan::FoldedKeyed kFoldedSets[] = {
+    scan::folded_keyed(kLinkStops),      scan::folded_keyed(kOneEnd),       scan::folded_keyed(kFontEnd),
+    scan::folded_keyed(kIndentEnd),      scan::folded_keyed(kReturnOrEnd),  scan::folded_keyed(kLetter),
+    scan::folded_keyed(model::link_family), scan::folded_keyed(model::markers_all),
+    scan::folded_keyed(model::start_markers_all)};
+
 } // namespace tagweft::test::scan_sets

@@ -309,59 +309,5 @@ int find_last_to_end(const byte *s, int max, Set set, int &length)
     });
 }
 
-// The fused forward search for a set of low bytes (find_first_or_end in
-// search.hpp), for texts that mostly hold no byte as low as its highest
-// member: a step whose least bytes are all above it is passed with the
-// length measure's test and one more. A step with a low byte is tested
-// byte by byte; after several such steps without a member, as in
-// text with line breaks, the rest is searched by find_first_or_end, which
-// tests every step byte by byte without the extra test. The result is
-// find_first_or_end's.
-template <Ops V, class Set>
-int find_first_low_or_end(const byte *s, int from, int max, Set set)
-{
-    constexpr int W = V::kWidth;
-    constexpr std::uintptr_t kStep = 4 * W;
-    constexpr int kLapse = 8;
-    if (from >= max)
-        return max;
-    // Up to the first aligned step, as find_first_or_end goes.
-    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(s + from);
-    const std::uintptr_t head = kStep - start % kStep;
-    if (static_cast<std::uintptr_t>(max - from) <= head)
-        return find_first_or_end<V>(s, from, max, set);
-    const int aligned = from + static_cast<int>(head);
-    const int i = find_first_or_end<V>(s, from, aligned, set);
-    if (i < aligned || s[aligned] == 0)
-        return i;
-    const auto match = zero_matcher<V>(set);
-    const typename V::reg top = V::set1(highest_member(set));
-    int passed = 0;
-    for (int at = aligned; at < max; at += static_cast<int>(kStep)) {
-        const byte *p = s + at;
-        const typename V::reg least = least_of_step<V>(p);
-        if (!V::any(V::eq(V::min_u8(least, top), least))) [[likely]]
-            continue;
-        const typename V::reg a = match.match(V::load_aligned(p)), b = match.match(V::load_aligned(p + W)),
-                              c = match.match(V::load_aligned(p + 2 * W)), d = match.match(V::load_aligned(p + 3 * W));
-        if (V::any(V::bit_or(V::bit_or(a, b), V::bit_or(c, d)))) [[unlikely]] {
-            int k = at;
-            if (const std::uint32_t bits = V::bits(a))
-                k += lowest_bit(bits);
-            else if (const std::uint32_t bits = V::bits(b))
-                k += W + lowest_bit(bits);
-            else if (const std::uint32_t bits = V::bits(c))
-                k += 2 * W + lowest_bit(bits);
-            else
-                k += 3 * W + lowest_bit(V::bits(d));
-            return k < max ? k : max;
-        }
-        if (++passed == kLapse) [[unlikely]]
-            return at + static_cast<int>(kStep) < max ? find_first_or_end<V>(s, at + static_cast<int>(kStep), max, set)
-                                                      : max;
-    }
-    return max;
-}
-
 } // namespace
 } // namespace tagweft::scan::vector

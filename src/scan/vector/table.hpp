@@ -13,6 +13,7 @@
 #include "scan/vector/nesting_forward.hpp"
 #include "scan/vector/rewrite.hpp"
 #include "scan/vector/search.hpp"
+#include "scan/vector/stops.hpp"
 
 namespace tagweft::scan::vector {
 namespace {
@@ -36,7 +37,8 @@ constexpr Implementation implementation_of(const char *name, bool (*supported)()
         .find_last_pair = find_last_pair<V>,
         .find_last_to_end_keyed = find_last_to_end<V, Keyed>,
         .find_last_to_end_table = find_last_to_end<V, Table>,
-        .find_first_low_or_end_keyed = find_first_low_or_end<V, Keyed>,
+        .find_first_folded_or_end = find_first_folded_or_end<V>,
+        .find_last_folded_to_end = find_last_folded_to_end<V>,
         .count_byte_to_end = count_byte_to_end<V>,
         .count_two = count_two<V>,
         .count_difference_to_end = count_difference_to_end<V>,

@@ -1,0 +1,169 @@
+// SPDX-License-Identifier: MIT
+// Fused searches for keyed sets of low bytes (FoldedKeyed, shapes.hpp) in
+// text that mostly holds none: each step of four registers is first judged
+// by one operation a register (the set's fold) and the least byte of each
+// lane over the step. Every member and the terminator fold to at most the
+// set's `top`, and the fold is chosen so that line breaks, letters and most
+// other bytes fold above it: a step whose folded least bytes are all above
+// `top` holds neither, and is passed at about the speed of the length
+// measure, where a least-byte test of the bytes themselves stops at every
+// line break.
+//
+// The loads are the length measure's (length.hpp): aligned steps, each
+// block read holding a byte of the text not yet passed, so no page the text
+// does not occupy is touched. Once a step may hold a member, the searches
+// go on as find_first_or_end (search.hpp) and find_last_to_end
+// (last_member.hpp) do.
+#pragma once
+
+#include <cstdint>
+
+#include "scan/vector/last_member.hpp"
+#include "scan/vector/matchers.hpp"
+#include "scan/vector/search.hpp"
+
+namespace tagweft::scan::vector {
+namespace {
+
+// Whether a step of four registers may hold a member or the terminator:
+// whether any lane's least folded byte is at most `top`.
+template <Ops V, bool kFill>
+struct FoldTest {
+    explicit FoldTest(const FoldedKeyed &set) : by(V::set1(kFill ? set.fill : set.flip)), top(V::set1(set.top)) {}
+    typename V::reg fold(typename V::reg v) const { return kFill ? V::bit_or(v, by) : V::bit_xor(v, by); }
+    bool low(typename V::reg least) const { return V::any(V::eq(V::min_u8(least, top), least)); }
+    bool may_hold(const byte *p) const
+    {
+        constexpr int W = V::kWidth;
+        return low(V::min_u8(V::min_u8(fold(V::load_aligned(p)), fold(V::load_aligned(p + W))),
+                             V::min_u8(fold(V::load_aligned(p + 2 * W)), fold(V::load_aligned(p + 3 * W)))));
+    }
+    // The same for the step at p from lane `lo` on, the lanes before it
+    // passed over.
+    bool may_hold_from(const byte *p, int lo) const
+    {
+        constexpr int W = V::kWidth;
+        typename V::reg least = V::ones();
+        for (int k = 0; k < 4; ++k)
+            if (lo < (k + 1) * W) {
+                const typename V::reg v = fold(V::load_aligned(p + k * W));
+                least = V::min_u8(least, lo > k * W ? V::bit_or(v, lane_window<V>(0, lo - k * W)) : v);
+            }
+        return low(least);
+    }
+    typename V::reg by, top;
+};
+
+// The first member or terminator in [from, max), or max, as
+// find_first_or_end. A step that may hold one is tested byte by byte;
+// after several such steps without one (text full of bytes that fold low),
+// the rest is searched by find_first_or_end, which tests every step so.
+template <Ops V, bool kFill>
+int find_first_folded_or_end_by(const byte *s, int from, int max, FoldedKeyed set)
+{
+    constexpr int W = V::kWidth;
+    constexpr std::uintptr_t kStep = 4 * W;
+    constexpr int kLapse = 8;
+    // Up to the first aligned step, as find_first_or_end goes.
+    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(s + from);
+    const std::uintptr_t head = (kStep - start % kStep) % kStep;
+    if (static_cast<std::uintptr_t>(max - from) <= head)
+        return find_first_or_end<V>(s, from, max, set.keyed);
+    const int aligned = from + static_cast<int>(head);
+    if (head != 0) {
+        const int i = find_first_or_end<V>(s, from, aligned, set.keyed);
+        if (i < aligned || s[aligned] == 0)
+            return i;
+    }
+    const FoldTest<V, kFill> test(set);
+    const auto match = zero_matcher<V>(set.keyed);
+    int passed = 0;
+    // The branches that end the loop are marked unlikely, so that the step
+    // is laid out in one piece (see length.hpp).
+    for (int at = aligned; at < max; at += static_cast<int>(kStep)) {
+        const byte *p = s + at;
+        if (!test.may_hold(p)) [[likely]]
+            continue;
+        const typename V::reg a = match.match(V::load_aligned(p)), b = match.match(V::load_aligned(p + W)),
+                              c = match.match(V::load_aligned(p + 2 * W)), d = match.match(V::load_aligned(p + 3 * W));
+        if (V::any(V::bit_or(V::bit_or(a, b), V::bit_or(c, d)))) [[unlikely]] {
+            int k = at;
+            if (const std::uint32_t bits = V::bits(a))
+                k += lowest_bit(bits);
+            else if (const std::uint32_t bits_b = V::bits(b))
+                k += W + lowest_bit(bits_b);
+            else if (const std::uint32_t bits_c = V::bits(c))
+                k += 2 * W + lowest_bit(bits_c);
+            else
+                k += 3 * W + lowest_bit(V::bits(d));
+            return k < max ? k : max;
+        }
+        if (++passed == kLapse) [[unlikely]]
+            return at + static_cast<int>(kStep) < max
+                       ? find_first_or_end<V>(s, at + static_cast<int>(kStep), max, set.keyed)
+                       : max;
+    }
+    return max;
+}
+
+template <Ops V>
+int find_first_folded_or_end(const byte *s, int from, int max, FoldedKeyed set)
+{
+    if (from >= max)
+        return max;
+    return set.fill != 0 ? find_first_folded_or_end_by<V, true>(s, from, max, set)
+                         : find_first_folded_or_end_by<V, false>(s, from, max, set);
+}
+
+// The last member in [0, n), or -1, with n = min(the index of the
+// terminator, max) in `length`, as find_last_to_end: the steps that cannot
+// hold a member or the terminator are passed, and from the first that may
+// (in text with markers, one of the first few) find_last_to_end goes on.
+template <Ops V, bool kFill>
+[[gnu::noinline]] int find_last_folded_to_end_by(const byte *s, int max, FoldedKeyed set, int &length)
+{
+    constexpr std::uintptr_t kStep = 4 * V::kWidth;
+    const FoldTest<V, kFill> test(set);
+    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(s);
+    const std::uintptr_t limit = start + static_cast<std::uintptr_t>(max); // where byte max would be
+    std::uintptr_t at = start - start % kStep;
+    if (at + kStep < limit && !test.may_hold_from(reinterpret_cast<const byte *>(at), static_cast<int>(start - at))) {
+        at += kStep;
+        while (at + kStep < limit && !test.may_hold(reinterpret_cast<const byte *>(at))) [[likely]]
+            at += kStep;
+    }
+    const int passed = at > start ? static_cast<int>(at - start) : 0;
+    const int i = find_last_to_end_by<V>(s + passed, max - passed, set.keyed, zero_matcher<V>(set.keyed), length);
+    length += passed;
+    return i >= 0 ? passed + i : -1;
+}
+
+template <Ops V>
+int find_last_folded_to_end(const byte *s, int max, FoldedKeyed set, int &length)
+{
+    constexpr int W = V::kWidth;
+    if (max <= 0) {
+        length = 0;
+        return -1;
+    }
+    // A text that ends in the register that holds its first byte (a short
+    // one) is answered from that register alone, before the set-up of the
+    // steps and the register saves of the whole search.
+    const auto match = zero_matcher<V>(set.keyed);
+    using M = std::remove_cvref_t<decltype(match)>;
+    const int lane = static_cast<int>(reinterpret_cast<std::uintptr_t>(s) % W);
+    const typename V::reg v = V::load_aligned(s - lane);
+    const std::uint32_t zeros = V::bits(V::eq(v, V::zero())) >> lane;
+    if (zeros != 0 || max <= W - lane) {
+        const int first_zero = zeros != 0 ? lowest_bit(zeros) : W;
+        const int end = first_zero < max ? first_zero : (max < W - lane ? max : W - lane);
+        const std::uint32_t members = (hit_bits<V, M>(hits_of<V>(match, v)) >> lane) & ~lanes_from(end);
+        length = end;
+        return members != 0 ? highest_bit(members) : -1;
+    }
+    return set.fill != 0 ? find_last_folded_to_end_by<V, true>(s, max, set, length)
+                         : find_last_folded_to_end_by<V, false>(s, max, set, length);
+}
+
+} // namespace
+} // namespace tagweft::scan::vector
