@@ -77,11 +77,24 @@ int find_first_folded_or_end_by(const byte *s, int from, int max, FoldedKeyed se
     }
     const FoldTest<V, kFill> test(set);
     const auto match = zero_matcher<V>(set.keyed);
+    // Steps whose least bytes are all above the highest member are passed
+    // by those alone, one operation a register fewer than the fold's test,
+    // until several steps have needed the fold's test (text with line
+    // breaks): from then on the fold's test alone judges.
+    const typename V::reg highest = V::set1(highest_member(set.keyed));
+    int folded = 0;
     int passed = 0;
     // The branches that end the loop are marked unlikely, so that the step
     // is laid out in one piece (see length.hpp).
     for (int at = aligned; at < max; at += static_cast<int>(kStep)) {
         const byte *p = s + at;
+        if (folded < kLapse) {
+            const typename V::reg least = V::min_u8(V::min_u8(V::load_aligned(p), V::load_aligned(p + W)),
+                                                    V::min_u8(V::load_aligned(p + 2 * W), V::load_aligned(p + 3 * W)));
+            if (!V::any(V::eq(V::min_u8(least, highest), least))) [[likely]]
+                continue;
+            ++folded;
+        }
         if (!test.may_hold(p)) [[likely]]
             continue;
         const typename V::reg a = match.match(V::load_aligned(p)), b = match.match(V::load_aligned(p + W)),
