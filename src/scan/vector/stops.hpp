@@ -77,44 +77,63 @@ int find_first_folded_or_end_by(const byte *s, int from, int max, FoldedKeyed se
     }
     const FoldTest<V, kFill> test(set);
     const auto match = zero_matcher<V>(set.keyed);
-    // Steps whose least bytes are all above the highest member are passed
-    // by those alone, one operation a register fewer than the fold's test,
-    // until several steps have needed the fold's test (text with line
-    // breaks): from then on the fold's test alone judges.
-    const typename V::reg highest = V::set1(highest_member(set.keyed));
-    int folded = 0;
-    int passed = 0;
-    // The branches that end the loop are marked unlikely, so that the step
-    // is laid out in one piece (see length.hpp).
-    for (int at = aligned; at < max; at += static_cast<int>(kStep)) {
+    // The step at `at`, which may hold a member or the terminator, tested
+    // byte by byte: the index of the first (max at most), or -1 for none.
+    auto in_step = [&](int at) {
         const byte *p = s + at;
-        if (folded < kLapse) {
-            const typename V::reg least = V::min_u8(V::min_u8(V::load_aligned(p), V::load_aligned(p + W)),
-                                                    V::min_u8(V::load_aligned(p + 2 * W), V::load_aligned(p + 3 * W)));
-            if (!V::any(V::eq(V::min_u8(least, highest), least))) [[likely]]
-                continue;
-            ++folded;
-        }
-        if (!test.may_hold(p)) [[likely]]
-            continue;
         const typename V::reg a = match.match(V::load_aligned(p)), b = match.match(V::load_aligned(p + W)),
                               c = match.match(V::load_aligned(p + 2 * W)), d = match.match(V::load_aligned(p + 3 * W));
-        if (V::any(V::bit_or(V::bit_or(a, b), V::bit_or(c, d)))) [[unlikely]] {
-            int k = at;
-            if (const std::uint32_t bits = V::bits(a))
-                k += lowest_bit(bits);
-            else if (const std::uint32_t bits_b = V::bits(b))
-                k += W + lowest_bit(bits_b);
-            else if (const std::uint32_t bits_c = V::bits(c))
-                k += 2 * W + lowest_bit(bits_c);
-            else
-                k += 3 * W + lowest_bit(V::bits(d));
-            return k < max ? k : max;
+        if (!V::any(V::bit_or(V::bit_or(a, b), V::bit_or(c, d))))
+            return -1;
+        int k = at;
+        if (const std::uint32_t bits = V::bits(a))
+            k += lowest_bit(bits);
+        else if (const std::uint32_t bits_b = V::bits(b))
+            k += W + lowest_bit(bits_b);
+        else if (const std::uint32_t bits_c = V::bits(c))
+            k += 2 * W + lowest_bit(bits_c);
+        else
+            k += 3 * W + lowest_bit(V::bits(d));
+        return k < max ? k : max;
+    };
+    int passed = 0; // steps tested byte by byte that held none
+    // The rest after several such steps, by find_first_or_end.
+    auto rest = [&](int at) {
+        return at + static_cast<int>(kStep) < max ? find_first_or_end<V>(s, at + static_cast<int>(kStep), max, set.keyed)
+                                                  : max;
+    };
+    // Steps whose least bytes are all above the highest member are first
+    // passed by those alone, one operation a register fewer than the fold's
+    // test, until several steps have needed the fold's test (text with line
+    // breaks): from then on the fold's test alone judges. The branches that
+    // end each loop are marked unlikely, so that its step is laid out in one
+    // piece (see length.hpp).
+    const typename V::reg highest = V::set1(highest_member(set.keyed));
+    int at = aligned;
+    for (int folded = 0; at < max; at += static_cast<int>(kStep)) {
+        const byte *p = s + at;
+        const typename V::reg least = V::min_u8(V::min_u8(V::load_aligned(p), V::load_aligned(p + W)),
+                                                V::min_u8(V::load_aligned(p + 2 * W), V::load_aligned(p + 3 * W)));
+        if (!V::any(V::eq(V::min_u8(least, highest), least))) [[likely]]
+            continue;
+        if (test.may_hold(p)) {
+            if (const int i = in_step(at); i >= 0)
+                return i;
+            if (++passed == kLapse)
+                return rest(at);
         }
+        if (++folded == kLapse) [[unlikely]] {
+            at += static_cast<int>(kStep);
+            break;
+        }
+    }
+    for (; at < max; at += static_cast<int>(kStep)) {
+        if (!test.may_hold(s + at)) [[likely]]
+            continue;
+        if (const int i = in_step(at); i >= 0) [[unlikely]]
+            return i;
         if (++passed == kLapse) [[unlikely]]
-            return at + static_cast<int>(kStep) < max
-                       ? find_first_or_end<V>(s, at + static_cast<int>(kStep), max, set.keyed)
-                       : max;
+            return rest(at);
     }
     return max;
 }
@@ -122,8 +141,14 @@ int find_first_folded_or_end_by(const byte *s, int from, int max, FoldedKeyed se
 template <Ops V>
 int find_first_folded_or_end(const byte *s, int from, int max, FoldedKeyed set)
 {
+    constexpr int W = V::kWidth;
     if (from >= max)
         return max;
+    // A search that ends in the register that holds s[from] (on a short
+    // text) is answered from that register alone, before any set-up.
+    const int lane = static_cast<int>(reinterpret_cast<std::uintptr_t>(s + from) % W);
+    if (const std::uint32_t bits = V::bits(zero_matcher<V>(set.keyed).match(V::load_aligned(s + from - lane))) >> lane)
+        return from + lowest_bit(bits) < max ? from + lowest_bit(bits) : max;
     return set.fill != 0 ? find_first_folded_or_end_by<V, true>(s, from, max, set)
                          : find_first_folded_or_end_by<V, false>(s, from, max, set);
 }
