@@ -1122,6 +1122,49 @@ TEST(ScanForms, LastMemberToEndAgreesOverLongTexts)
     }
 }
 
+// The folded searches over texts of one filler byte, every byte value that
+// is no member in turn: most of them fold above the set's top and are
+// passed, the others fold low and make every step be tested byte by byte
+// (and, after several, the search hand over). A member early, in the
+// middle or near the end, or none, with line breaks among the filler.
+TEST(ScanForms, FoldedSearchesAgreeOverEveryFiller)
+{
+    constexpr int kLength = 900;
+    alignas(128) static byte buffer[kLength + 256];
+    for (const Implementation *f : forms()) {
+        SCOPED_TRACE(f->name);
+        for (const sc::FoldedKeyed &set : kFoldedSets) {
+            int member = 1;
+            while (!set.contains(static_cast<byte>(member)))
+                ++member;
+            for (int filler = 1; filler < 256; ++filler) {
+                if (set.contains(static_cast<byte>(filler)))
+                    continue;
+                for (const int at : {-1, 3, 450, kLength - 2}) {
+                    byte *s = buffer + 37;
+                    std::fill(s, s + kLength, static_cast<byte>(filler));
+                    for (int i = 70; i < kLength; i += 71)
+                        if (!set.contains('\n'))
+                            s[i] = '\n';
+                    if (at >= 0)
+                        s[at] = static_cast<byte>(member);
+                    s[kLength] = 0;
+                    for (const int from : {0, 1})
+                        ASSERT_EQ(f->find_first_folded_or_end(s, from, 32766, set),
+                                  bytewise.find_first_folded_or_end(s, from, 32766, set))
+                            << "filler " << filler << " member at " << at;
+                    for (const int max : {32766, 600}) {
+                        int got = -1, want = -2;
+                        ASSERT_EQ(f->find_last_folded_to_end(s, max, set, got), bytewise.find_last_folded_to_end(s, max, set, want))
+                            << "filler " << filler << " member at " << at << " max " << max;
+                        ASSERT_EQ(got, want);
+                    }
+                }
+            }
+        }
+    }
+}
+
 // The fused pair search on texts of two letters at every alignment, with
 // limits below, at and beyond their end: pairs that occur, one that does
 // not, and pairs that would be found in the bytes past the terminator (the

@@ -165,9 +165,11 @@ inline int find_first_or_end_unprobed(const byte *s, int from, int max, Keyed se
 {
     return TAGWEFT_MEASURING_SCAN(find_first_or_end_keyed, scalar::find_first_or_end, s, from, max, set);
 }
-// find_first_or_end for one to three stop bytes, found without a lookup
-// (vector/stops.hpp). Like the other searches it looks at a few bytes one
-// by one first, which also returns for an empty text before any set-up.
+// find_first_or_end for a FoldedKeyed set, whose vector forms pass the
+// steps of text without members, line breaks and all, at about the speed of
+// the length measure (vector/stops.hpp). Like the other searches it looks
+// at a few bytes one by one first, which also returns for an empty text
+// before any set-up.
 inline int find_first_folded_or_end(const byte *s, int from, int max, FoldedKeyed set)
 {
     const int probed = from + kProbe < max ? from + kProbe : max;
