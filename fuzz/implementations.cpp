@@ -132,6 +132,10 @@ Outcome run(const Implementation &f, const Input &in, const std::string &text)
     put(nth);
     put(f.find_last_pair_to_end(t, limit, value, {static_cast<byte>(in.d)}, end));
     put(end);
+    // The search before the enclosing scan, with its counts.
+    int role_counts[2] = {0, 0};
+    put(f.find_first_role_or_end(t, limit, kEnclosing, role_counts));
+    o.results.insert(o.results.end(), role_counts, role_counts + 2);
     // The fused replacement, on the same padded copy: its length and every
     // byte of the copy after it, the padding included.
     put(f.replace_members_to_end(padded + offset, limit, sc::table(kKept), '_'));

@@ -253,3 +253,21 @@ TEST(Enclosing, LongRunsAgreeWithTheStepByStepReference)
         }
     tagweft::test::sweep_long_texts(texts, 6, expect_reference);
 }
+
+// Font markers alone before the first start or end marker, which comes at
+// every place around the first steps of the scan and far into the text:
+// the counts before it and after it must add up.
+TEST(Enclosing, FontMarkersBeforeTheFirstConstructAgree)
+{
+    std::vector<std::string> texts;
+    for (const int lead : {0, 1, 31, 63, 127, 128, 129, 255, 4000})
+        for (const char *construct : {"\1ab\3c\37", "\35", "\7\3\34", "\2\3"}) {
+            std::string s;
+            for (int k = 0; k < lead; ++k)
+                s += k % 50 == 7 ? '\3' : k % 90 == 40 ? '\34' : 'a';
+            s += construct;
+            s += std::string(150, 'b') + "\3";
+            texts.push_back(s);
+        }
+    tagweft::test::sweep_long_texts(texts, 12, expect_reference);
+}

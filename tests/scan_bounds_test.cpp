@@ -273,12 +273,29 @@ TEST(ScanBounds, MeasureTouchesOnlyTheTextsPages)
                     int depths[3] = {0, 0, 0};
                     ASSERT_EQ(f->find_first_depth_break_or_end(b->data(), 0, 32766, kPairings, 0, depths), n > 1 ? n : 0);
                 }
+                // The search before the enclosing scan: a font marker first
+                // and an end marker last, or the end marker alone.
+                std::string fonts = text;
+                fonts.front() = 3;
+                fonts.back() = 31;
+                GuardedBuffer fonts_ending = GuardedBuffer::against_trailing_guard(fonts);
+                GuardedBuffer fonts_starting = GuardedBuffer::against_leading_guard(fonts);
+                for (const GuardedBuffer *b : {&fonts_ending, &fonts_starting}) {
+                    int counts[2] = {-1, -1};
+                    ASSERT_EQ(f->find_first_role_or_end(b->data(), 32766, kEnclosing, counts), n - 1);
+                    ASSERT_EQ(counts[0], n > 1 ? 1 : 0);
+                }
             }
             {
                 int length = -1;
                 ASSERT_EQ(f->find_last_to_end_table(ending.data(), 32766, sc::table(kWordEnds), length), -1);
                 ASSERT_EQ(f->find_last_to_end_table(prefix.data(), n, sc::table(kWordEnds), length), -1);
                 ASSERT_EQ(length, n);
+            }
+            for (const GuardedBuffer *b : {&ending, &starting, &prefix}) {
+                int counts[2] = {-1, -1};
+                ASSERT_EQ(f->find_first_role_or_end(b->data(), b == &prefix ? n : 32766, kEnclosing, counts), n);
+                ASSERT_EQ(counts[0] + counts[1], 0);
             }
             int length = -1;
             ASSERT_EQ(f->count_byte_to_end(ending.data(), 32766, {'a'}, length), n);

@@ -65,6 +65,7 @@ const Implementation kChosen = {
         return sc::find_last_pair_to_end(s, max, a.value, b.value, length);
     },
     .find_last_places = sc::find_last_places,
+    .find_first_role_or_end = sc::find_first_role_or_end,
 };
 
 // Every form under test: scan.hpp's, then each implementation this
@@ -641,6 +642,19 @@ int unmatched(const byte *s, int from, int to, const sc::CountedUnmatched &u, in
     return i;
 }
 
+// The reference of the search before it: the first open or close, or the
+// end, and the counts before it.
+int first_role(const byte *s, int max, const sc::CountedUnmatched &u, int (&counts)[2])
+{
+    int i = 0;
+    counts[0] = counts[1] = 0;
+    for (; i < max && s[i] != 0 && !u.opens.contains(s[i]) && !u.closes.contains(s[i]); ++i) {
+        counts[0] += s[i] == u.counted[0];
+        counts[1] += s[i] == u.counted[1];
+    }
+    return i;
+}
+
 // Texts for the enclosing scan in the bytes of both sets: one open at every
 // lane of a few registers, alone, closed above it, or closed with a second
 // open below; long runs of closes then opens, and of counted bytes, that
@@ -713,6 +727,17 @@ TEST(ScanForms, CountingEnclosingScansAgree)
                     int want[2], got[2] = {-1, -1};
                     ASSERT_EQ(f->find_last_unmatched_counting(s, from, to, u, got), unmatched(s, from, to, u, want))
                         << from << ".." << to << " of " << text.size();
+                    ASSERT_EQ(got[0], want[0]);
+                    ASSERT_EQ(got[1], want[1]);
+                }
+                // The search before the scan, over the whole text and up to
+                // limits within it.
+                const InBlocks copy(text, static_cast<int>(text.size()));
+                const int n = static_cast<int>(text.size());
+                for (const int max : {n, n / 2, n / 3 + 1, 32766}) {
+                    int want[2], got[2] = {-1, -1};
+                    ASSERT_EQ(f->find_first_role_or_end(copy.s, max, u, got), first_role(s, max, u, want))
+                        << "max " << max << " of " << n;
                     ASSERT_EQ(got[0], want[0]);
                     ASSERT_EQ(got[1], want[1]);
                 }

@@ -114,6 +114,7 @@ const Implementation scalar_implementation = {
     .find_depth_below_or_end = scalar::find_depth_below_or_end,
     .find_last_pair_to_end = scalar::find_last_pair_to_end,
     .find_last_places = scalar::find_last_places,
+    .find_first_role_or_end = scalar::find_first_role_or_end,
 };
 
 ImplementationList implementations() { return {kAll, static_cast<int>(sizeof kAll / sizeof kAll[0])}; }

@@ -53,6 +53,7 @@ struct Implementation {
     int (*find_depth_below_or_end)(const byte *s, int from, int max, const BracePair &pair, int &depth);
     int (*find_last_pair_to_end)(const byte *s, int max, OneByte first, OneByte second, int &length);
     int (*find_last_places)(const byte *s, int from, int to, const Places &p, std::uint32_t &others);
+    int (*find_first_role_or_end)(const byte *s, int max, const CountedUnmatched &u, int (&counts)[2]);
 };
 
 // Every implementation of this build, best first; the byte-by-byte one is

@@ -331,5 +331,23 @@ inline int find_depth_below_or_end(const byte *s, int from, int max, const Brace
     return i;
 }
 
+// The index of the first member of u.opens or u.closes before end, end
+// being min(the terminator's index, max), or end where there is none; in
+// counts, the bytes before it equal to u.counted[0] and u.counted[1].
+inline int find_first_role_or_end(const byte *s, int max, const CountedUnmatched &u, int (&counts)[2])
+{
+    int n0 = 0, n1 = 0, i = 0;
+    for (; i < max && s[i] != 0; ++i) {
+        const byte r = u.roles[s[i]];
+        if (r & (CountedUnmatched::kOpens | CountedUnmatched::kCloses))
+            break;
+        n0 += (r & CountedUnmatched::kFirst) != 0;
+        n1 += (r & CountedUnmatched::kSecond) != 0;
+    }
+    counts[0] = n0;
+    counts[1] = n1;
+    return i;
+}
+
 } // namespace
 } // namespace tagweft::scan::scalar

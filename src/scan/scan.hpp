@@ -298,6 +298,27 @@ constexpr bool fits_unmatched(const CountedUnmatched &u)
     return u.keyed && u.by_nibbles && has_ranges(u.opens) && has_ranges(u.closes);
 }
 
+// The fused search that comes before the backward scan above: the index of
+// the first member of u.opens or u.closes before end, end being min(the
+// terminator's index, max), or end where there is none, measuring the text
+// as it searches (vector/enclosing.hpp); in counts, the bytes before it
+// equal to u.counted[0] and u.counted[1]. An empty text, or a max below 1,
+// returns before any set-up. The vector forms with a byte shuffle find
+// every byte with a role, the counted ones and the terminator by one nibble
+// lookup (fits_first_role).
+inline int find_first_role_or_end(const byte *s, int max, const CountedUnmatched &u, int (&counts)[2])
+{
+    if (max <= 0 || s[0] == 0) {
+        counts[0] = counts[1] = 0;
+        return 0;
+    }
+    return TAGWEFT_MEASURING_SCAN(find_first_role_or_end, scalar::find_first_role_or_end, s, max, u, counts);
+}
+constexpr bool fits_first_role(const CountedUnmatched &u)
+{
+    return fits_unmatched(u) && u.members[0] == NibbleKeyed::kNone;
+}
+
 // Scanning forward from s[from], each of the pairs' depths rises at its
 // opens and falls at its closes; every depth must be 0 or 1 on entry. The
 // index of the first byte that would take a depth outside 0..1, or of the

@@ -6,6 +6,7 @@
 
 #include "scan/implementation.hpp"
 #include "scan/vector/count.hpp"
+#include "scan/vector/enclosing.hpp"
 #include "scan/vector/last_member.hpp"
 #include "scan/vector/last_pair.hpp"
 #include "scan/vector/length.hpp"
@@ -50,6 +51,7 @@ constexpr Implementation implementation_of(const char *name, bool (*supported)()
         .find_depth_below_or_end = find_depth_below_or_end<V>,
         .find_last_pair_to_end = find_last_pair_to_end<V>,
         .find_last_places = find_last_places<V>,
+        .find_first_role_or_end = find_first_role_or_end<V>,
     };
 }
 
