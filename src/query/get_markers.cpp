@@ -14,35 +14,55 @@ constexpr ByteSet cancelling_ends{"\35\37"}; // 29, 31
 constexpr CountedUnmatched enclosing{get_markers::delimits, cancelling_ends, kFontStart, kFontEnd};
 static_assert(fits_unmatched(enclosing), "the vector forms classify the enclosing scan's bytes by nibble lookups");
 static_assert(fits_first_role(enclosing), "the search before it finds its bytes and the terminator by one lookup");
+// A prefix this short is measured and scanned back from its start, which
+// costs less than the search's set-up.
+constexpr int kShortPrefix = 128;
+
+// The start marker left over in [first, n), n being min(the length, max),
+// where no byte before `first` has a role in the enclosing scan, or -1;
+// the font markers from `first` on are added to `font`.
+[[gnu::always_inline]] inline int left_over_from(const unsigned char *strng, int first, int max, int (&font)[2])
+{
+    if (first >= max || strng[first] == 0)
+        return -1;
+    const int n = first + prefix_length(strng + first, max - first);
+    // The scan counts the font markers after the start marker it finds
+    // (first - 1 where there is none), and those before it are counted apart.
+    int after[2];
+    const int i = find_last_unmatched_counting(strng, first, n, enclosing, after);
+    font[0] += after[0];
+    font[1] += after[1];
+    if (i < first)
+        return -1;
+    int ends_before = 0;
+    font[0] += count_two(strng, first, i + 1, kFontStart, kFontEnd, ends_before);
+    font[1] += ends_before;
+    return i;
+}
+
+// Up to the first byte with a role in the enclosing scan only the font
+// markers are counted, in one fused search: the scan has nothing to find
+// before it, and a text without one is read once. Apart from the export,
+// so that a short prefix's path sets up nothing it does not use.
+[[gnu::noinline]] int left_over_after_search(const unsigned char *strng, int max, int (&font)[2])
+{
+    const int first = find_first_role_or_end(strng, max, enclosing, font);
+    return left_over_from(strng, first, max, font);
+}
 } // namespace
 
 extern "C" int16_t TAGWEFT_CALL GetMarkers(const unsigned char *strng, int16_t start, int16_t *TextType,
                                            int16_t *FontPos)
 {
-    // Up to the first byte with a role in the enclosing scan, only the font
-    // markers are counted: the scan has nothing to find before it, and a
-    // text without one is read once.
-    const int max = clamp(start, 0, kMaxLength);
-    int font[2];
-    const int first = find_first_role_or_end(strng, max, enclosing, font);
-    int i = -1;
-    if (first < max && strng[first] != 0) {
-        const int n = first + prefix_length(strng + first, max - first);
-        // The start marker left over is reported (the scan gives first - 1
-        // where none is); the font markers after it are counted by the scan,
-        // those between the first role and it apart.
-        int after[2];
-        i = find_last_unmatched_counting(strng, first, n, enclosing, after);
-        font[0] += after[0];
-        font[1] += after[1];
-        if (i < first) {
-            i = -1;
-        } else {
-            int ends_before = 0;
-            font[0] += count_two(strng, first, i + 1, kFontStart, kFontEnd, ends_before);
-            font[1] += ends_before;
-        }
+    // Nothing before the position, or an empty text: nothing to set up.
+    if (start <= 0 || strng[0] == 0) {
+        *TextType = 0;
+        *FontPos = 0;
+        return 0;
     }
+    const int max = clamp(start, 0, kMaxLength);
+    int font[2] = {0, 0};
+    const int i = max > kShortPrefix ? left_over_after_search(strng, max, font) : left_over_from(strng, 0, max, font);
     *TextType = static_cast<int16_t>(i >= 0 ? strng[i] : 0);
     *FontPos = static_cast<int16_t>(font[0] > font[1] ? font[0] : 0);
     return 0;

@@ -302,16 +302,17 @@ constexpr bool fits_unmatched(const CountedUnmatched &u)
 // the first member of u.opens or u.closes before end, end being min(the
 // terminator's index, max), or end where there is none, measuring the text
 // as it searches (vector/enclosing.hpp); in counts, the bytes before it
-// equal to u.counted[0] and u.counted[1]. An empty text, or a max below 1,
-// returns before any set-up. The vector forms with a byte shuffle find
-// every byte with a role, the counted ones and the terminator by one nibble
-// lookup (fits_first_role).
+// equal to u.counted[0] and u.counted[1]. The first kProbe bytes are looked
+// at one by one: where the byte sought or the end is among them, no vector
+// call is made. The vector forms with a byte shuffle find every byte with a
+// role, the counted ones and the terminator by one nibble lookup
+// (fits_first_role).
 inline int find_first_role_or_end(const byte *s, int max, const CountedUnmatched &u, int (&counts)[2])
 {
-    if (max <= 0 || s[0] == 0) {
-        counts[0] = counts[1] = 0;
-        return 0;
-    }
+    const int probe = max < kProbe ? max : kProbe;
+    const int i = scalar::find_first_role_or_end(s, probe, u, counts);
+    if (i < probe || probe == max)
+        return i;
     return TAGWEFT_MEASURING_SCAN(find_first_role_or_end, scalar::find_first_role_or_end, s, max, u, counts);
 }
 constexpr bool fits_first_role(const CountedUnmatched &u)
