@@ -127,21 +127,25 @@ int find_first_depth_break_or_end(const byte *s, int from, int max, const DepthP
     // Where a block holds one or two members, they go one by one through the
     // packed steps instead (DepthPairs::steps), which costs less than the
     // register's work; `packed` then holds the depths, and `carried` only
-    // once the next block is worked out as registers. The packed steps of
-    // this call hold the barred bytes too: the steps of DepthPairs with 2 more
-    // in a fourth byte for a barred byte. That byte stands at 1 otherwise, so
-    // a barred byte takes it out of 1..2 as a depth that breaks leaves its
-    // own, and one test serves both. The terminator steps as a barred byte.
-    constexpr std::uint32_t kHeldOne = std::uint32_t{1} << 24, kAllOnes = DepthPairs::kPackedOnes | kHeldOne;
+    // once the next block is worked out as registers. Here the packed depths
+    // are the depths themselves, pair k's in byte k, not 1 above them as
+    // DepthPairs::pack keeps them: a depth that leaves 0..1 by one step is
+    // 2, or 0xFF with a borrow from the byte above, and either way has a bit
+    // of kOutside set, so one OR and one test see a break in either of a
+    // block's two steps (a borrow can only follow a break already seen).
+    // The packed steps of this call hold the barred bytes too: the steps of
+    // DepthPairs with 2 more in a fourth byte for a barred byte, a byte that
+    // stands at 0 otherwise, so a barred byte breaks as a depth does. The
+    // terminator steps as a barred byte.
+    constexpr std::uint32_t kHeldByte = std::uint32_t{1} << 24, kOutside = 0xFEFEFEFE;
     std::uint32_t steps[32];
     std::memcpy(steps, p.steps.data(), sizeof steps);
-    steps[0] += 2 * kHeldOne;
+    steps[0] += 2 * kHeldByte;
     for (std::uint32_t rest = barred; rest != 0; rest &= rest - 1)
-        steps[lowest_bit(rest)] += 2 * kHeldOne;
+        steps[lowest_bit(rest)] += 2 * kHeldByte;
     std::uint32_t packed = 0;
     bool in_register = true;
-    auto unpack = [](std::uint32_t packed_depths) {
-        const std::uint32_t d = packed_depths - DepthPairs::kPackedOnes;
+    auto unpack = [](std::uint32_t d) {
         return V::set1(static_cast<int>((d & 1) | ((d >> 7) & 2) | ((d >> 14) & 4)) | kBarred);
     };
     const std::intptr_t start = static_cast<std::intptr_t>(reinterpret_cast<std::uintptr_t>(s + from));
@@ -169,16 +173,13 @@ int find_first_depth_break_or_end(const byte *s, int from, int max, const DepthP
         if (const std::uint64_t rest = found & (found - 1); (rest & (rest - 1)) == 0) {
             if (in_register) {
                 const int d = V::first_lane(carried);
-                packed = DepthPairs::pack(d & 1, (d >> 1) & 1, (d >> 2) & 1) | kHeldOne;
+                packed = static_cast<std::uint32_t>((d & 1) | ((d >> 1) & 1) << 8 | ((d >> 2) & 1) << 16);
                 in_register = false;
             }
-            // Each depth byte starts at 1 or 2, so one step keeps every byte
-            // within 0..3 and only a second step after a break can carry
-            // into the next byte: the break is seen at `once` then.
-            const int block = from + static_cast<int>(rel);
-            const std::uint32_t once = packed + steps[s[block + lowest_bit64(found)]];
-            const std::uint32_t twice = rest != 0 ? once + steps[s[block + lowest_bit64(rest)]] : once;
-            if (((once ^ once >> 1) & (twice ^ twice >> 1) & kAllOnes) != kAllOnes) [[unlikely]]
+            const byte *block = reinterpret_cast<const byte *>(static_cast<std::uintptr_t>(start + rel));
+            const std::uint32_t once = packed + steps[block[lowest_bit64(found)]];
+            const std::uint32_t twice = rest != 0 ? once + steps[block[lowest_bit64(rest)]] : once;
+            if (((once | twice) & kOutside) != 0) [[unlikely]]
                 break;
             packed = twice;
             continue;
