@@ -590,6 +590,7 @@ TEST(ScanForms, BraceDepthScansAgree)
 // change; bits of bytes that are no member of the pairs are not looked at.
 TEST(ScanForms, DepthBreakStopsAtBarredMembers)
 {
+#define kSeventy "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"
     const struct {
         const char *text;
         std::uint32_t barred;
@@ -601,7 +602,12 @@ TEST(ScanForms, DepthBreakStopsAtBarredMembers)
         {"a\tb\1c\37", 1u << 9, 6, 0, 0, 0},           // 9 is no member: not barred
         {"\7\35\7", 1u << 7 | 1u << 2, 0, 0, 0, 0},    // an indent start barred
         {"xx\1\37\1\1", 0, 5, 0, 0, 1},                // no bar: the second 1 goes too deep
+        // A second close in a block of two, after a first that took its
+        // depth to 0, with an open pairing above it
+        {"\7\3" kSeventy "\34\34" kSeventy, 0, 73, 0, 1, 0},
+        {"\3a\1" kSeventy "\37\37" kSeventy, 0, 74, 1, 0, 0},
     };
+#undef kSeventy
     for (const Implementation *f : forms())
         for (const auto &c : cases)
             for (const int pad : {0, 70}) { // alone, and after registers without markers
