@@ -176,9 +176,9 @@ int find_first_depth_break_or_end(const byte *s, int from, int max, const DepthP
                 packed = static_cast<std::uint32_t>((d & 1) | ((d >> 1) & 1) << 8 | ((d >> 2) & 1) << 16);
                 in_register = false;
             }
-            const byte *block = reinterpret_cast<const byte *>(static_cast<std::uintptr_t>(start + rel));
-            const std::uint32_t once = packed + steps[block[lowest_bit64(found)]];
-            const std::uint32_t twice = rest != 0 ? once + steps[block[lowest_bit64(rest)]] : once;
+            const int block = from + static_cast<int>(rel);
+            const std::uint32_t once = packed + steps[s[block + lowest_bit64(found)]];
+            const std::uint32_t twice = rest != 0 ? once + steps[s[block + lowest_bit64(rest)]] : once;
             if (((once | twice) & kOutside) != 0) [[unlikely]]
                 break;
             packed = twice;
