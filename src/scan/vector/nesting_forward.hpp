@@ -148,40 +148,66 @@ int find_first_depth_break_or_end(const byte *s, int from, int max, const DepthP
     auto unpack = [](std::uint32_t d) {
         return V::set1(static_cast<int>((d & 1) | ((d >> 7) & 2) | ((d >> 14) & 4)) | kBarred);
     };
+    // The depths as the scan holds them, into `to`.
+    auto unpack_into = [&](int (&to)[DepthPairs::kCount]) {
+        const int d = V::first_lane(in_register ? carried : unpack(packed));
+        for (int k = 0; k < DepthPairs::kCount; ++k)
+            to[k] = (d >> k) & 1;
+    };
     const std::intptr_t start = static_cast<std::intptr_t>(reinterpret_cast<std::uintptr_t>(s + from));
     const std::intptr_t room = max - from;
     auto load = [start](std::intptr_t rel) {
         return V::load_aligned(reinterpret_cast<const byte *>(static_cast<std::uintptr_t>(start + rel)));
     };
+    // A block of one or two members, `rel` bytes from s[from], with their
+    // bits in `found` (not 0) and `rest` (found without its lowest): true
+    // where one breaks; otherwise the depths are taken past them.
+    auto packed_breaks = [&](std::intptr_t rel, std::uint64_t found, std::uint64_t rest) {
+        if (in_register) {
+            const int d = V::first_lane(carried);
+            packed = static_cast<std::uint32_t>((d & 1) | ((d >> 1) & 1) << 8 | ((d >> 2) & 1) << 16);
+            in_register = false;
+        }
+        const int block = from + static_cast<int>(rel);
+        const std::uint32_t once = packed + steps[s[block + lowest_bit64(found)]];
+        const std::uint32_t twice = rest != 0 ? once + steps[s[block + lowest_bit64(rest)]] : once;
+        if (((once | twice) & kOutside) != 0) [[unlikely]]
+            return true;
+        packed = twice;
+        return false;
+    };
     // rel is the block's place from s[from]: below 0 for the first block
-    // only, whose lanes before s[from] are taken as no member.
+    // only, whose lanes before s[from] are taken as no member. That block is
+    // taken before the loop, so that the loop's blocks need no test of it:
+    // by packed steps where it holds one or two members, and byte by byte
+    // where it holds more (a stretch that starts among many markers).
     std::intptr_t rel = -(start % kBlock);
+    if (rel < 0 && rel + kBlock <= room) {
+        const typename V::reg x = load(rel), y = load(rel + W);
+        const std::uint64_t found = (V::bits(filter.match(x)) | std::uint64_t{V::bits(filter.match(y))} << W) &
+                                    ~std::uint64_t{0} << -rel;
+        const std::uint64_t rest = found & (found - 1);
+        if ((rest & (rest - 1)) != 0) {
+            const int next = from + static_cast<int>(rel + kBlock);
+            const int stop = scalar::find_first_depth_break_or_end(s, from, next, p, barred, depth);
+            if (stop < next)
+                return stop;
+            carried = V::set1(depth[0] | depth[1] << 1 | depth[2] << 2 | kBarred);
+        } else if (found != 0 && packed_breaks(rel, found, rest)) {
+            unpack_into(depth);
+            return scalar::find_first_depth_break_or_end(s, from, max, p, barred, depth);
+        }
+        rel += kBlock;
+    }
     for (; rel + kBlock <= room; rel += kBlock) {
         const typename V::reg x = load(rel), y = load(rel + W);
-        typename V::reg in_x = filter.match(x), in_y = filter.match(y);
+        const typename V::reg in_x = filter.match(x), in_y = filter.match(y);
         if (!V::any(V::bit_or(in_x, in_y))) [[likely]]
             continue;
-        std::uint64_t found = V::bits(in_x) | std::uint64_t{V::bits(in_y)} << W;
-        if (rel < 0) [[unlikely]] {
-            const int lo = static_cast<int>(-rel);
-            found &= ~std::uint64_t{0} << lo;
-            if (found == 0)
-                continue;
-            in_x = V::bit_and(in_x, lane_window<V>(lo < W ? lo : W, W));
-            in_y = V::bit_and(in_y, lane_window<V>(lo > W ? lo - W : 0, W));
-        }
+        const std::uint64_t found = V::bits(in_x) | std::uint64_t{V::bits(in_y)} << W;
         if (const std::uint64_t rest = found & (found - 1); (rest & (rest - 1)) == 0) {
-            if (in_register) {
-                const int d = V::first_lane(carried);
-                packed = static_cast<std::uint32_t>((d & 1) | ((d >> 1) & 1) << 8 | ((d >> 2) & 1) << 16);
-                in_register = false;
-            }
-            const int block = from + static_cast<int>(rel);
-            const std::uint32_t once = packed + steps[s[block + lowest_bit64(found)]];
-            const std::uint32_t twice = rest != 0 ? once + steps[s[block + lowest_bit64(rest)]] : once;
-            if (((once | twice) & kOutside) != 0) [[unlikely]]
+            if (packed_breaks(rel, found, rest))
                 break;
-            packed = twice;
             continue;
         }
         if (!in_register) {
@@ -203,11 +229,7 @@ int find_first_depth_break_or_end(const byte *s, int from, int max, const DepthP
             break;
         carried = V::bit_xor(mid, V::shift_right_4(last));
     }
-    if (!in_register)
-        carried = unpack(packed);
-    const int d = V::first_lane(carried);
-    for (int k = 0; k < DepthPairs::kCount; ++k)
-        depth[k] = (d >> k) & 1;
+    unpack_into(depth);
     // The block where the loop stopped, s[from] or later.
     const int i = rel > 0 ? from + static_cast<int>(rel) : from;
     return scalar::find_first_depth_break_or_end(s, i, max, p, barred, depth);
