@@ -138,7 +138,7 @@ Outcome run(const Implementation &f, const Input &in, const std::string &text)
     o.results.insert(o.results.end(), role_counts, role_counts + 2);
     // The fused replacement, on the same padded copy: its length and every
     // byte of the copy after it, the padding included.
-    put(f.replace_members_to_end(padded + offset, limit, sc::table(kKept), '_'));
+    put(f.replace_members_to_end(padded + offset, limit, kKeptTable, '_'));
     o.written.append(padded, padded + size);
     std::memcpy(padded + offset, text.data(), text.size());
     put(f.remove_members_to_end(padded + offset, limit, keyed, ' ', end));

@@ -133,7 +133,7 @@ std::string rewrite_to_end(const Implementation &f, byte *s, int n, int max)
     std::string out = std::to_string(kept) + '|';
     out.append(reinterpret_cast<const char *>(s), static_cast<std::size_t>(length));
     std::copy(before.begin(), before.end(), s);
-    out += '|' + std::to_string(f.replace_members_to_end(s, max, sc::table(kKept), '_')) + '|';
+    out += '|' + std::to_string(f.replace_members_to_end(s, max, kKeptTable, '_')) + '|';
     out.append(reinterpret_cast<const char *>(s), static_cast<std::size_t>(n));
     return out;
 }
@@ -187,7 +187,7 @@ TEST(ScanBounds, ReplacementWritesOnlyRegistersThatChange)
                 s[part + space] = ' ';
                 platform::protect_pages(pages, page, platform::Access::read);
                 s[2 * part] = 0;
-                ASSERT_EQ(f->replace_members_to_end(s, 32766, sc::table(kKept), '_'), 2 * part);
+                ASSERT_EQ(f->replace_members_to_end(s, 32766, kKeptTable, '_'), 2 * part);
                 ASSERT_EQ(s[part + space], '_') << part << " " << space;
             }
     }

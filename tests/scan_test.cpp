@@ -373,7 +373,7 @@ TEST(ScanForms, CountDifferencesAgree)
 // buffers agree byte for byte, so nothing outside the text is written.
 TEST(ScanForms, RewritesAgree)
 {
-    const sc::Table keep = sc::table(kKept);
+    const sc::Table keep = kKeptTable;
     ASSERT_TRUE(sc::fits_replacement(*keep.set, '_'));
     for_each_range(texts(), [&](const Implementation &f, const std::string &text, int from, int to) {
         const int n = to - from, offset = from % 128;
@@ -943,6 +943,29 @@ TEST(ScanForms, FusedSearchesAgree)
                         }
                     }
             }
+    }
+}
+
+// The sums that tell a rewrite's kept bytes: for each set they fit, the top
+// bit of the sum tells every byte as the set does; a set with a byte above
+// 127, or whose rows no order of the low nibbles makes prefixes or suffixes
+// of (three rows, each two of the same three low nibbles), has none.
+TEST(ScanForms, KeptSumsTellEveryByte)
+{
+    static constexpr ByteSet kTriangle{"abRS13"}, kLetters = ByteSet::range('a', 'z');
+    static const ByteSet kWithHigh = kLetters | ByteSet::of(0xC0);
+    const struct {
+        const ByteSet *set;
+        bool fits;
+    } cases[] = {{&kKept, true}, {&tagweft::model::letter_or_digit, true}, {&kLetters, true}, {&kLinkStops, true},
+                 {&kTriangle, false}, {&kWithHigh, false}};
+    for (const auto &c : cases) {
+        const sc::KeptSums k = sc::kept_sums(*c.set);
+        ASSERT_EQ(k.fits, c.fits);
+        for (int b = 0; b < 256 && k.fits; ++b) {
+            const int sum = (b < 128 ? k.low[b & 15] : 0) + k.high[b >> 4];
+            ASSERT_EQ((sum & 0x80) != 0, c.set->contains(static_cast<byte>(b))) << b;
+        }
     }
 }
 

@@ -48,12 +48,78 @@ struct Keyed {
     constexpr bool contains(byte b) const { return set->contains(b); }
 };
 
+struct KeptSums;
+
 // Any other set whose nibble lookup takes one pair of tables, held as well
-// by its ranges (or its complement's).
+// by its ranges (or its complement's). A set that a rewrite keeps may carry
+// its KeptSums too.
 struct Table {
     const ByteSet *set;
+    const KeptSums *sums = nullptr;
     constexpr bool contains(byte b) const { return set->contains(b); }
 };
+
+// The bytes a rewrite keeps, told by one sum of two nibble lookups: for a
+// byte b below 128, low[b & 15] + high[b >> 4], modulo 256, has its top bit
+// set exactly where b is kept; from 128 on, where a byte shuffle looks up 0
+// by the low nibble, high[b >> 4] alone, which is 0 (not kept). The sum's
+// top bit is what a blend and a mask of top bits take, so the test needs no
+// comparison. It exists when the low nibbles can be ordered so that every
+// row of a high nibble keeps a prefix or a suffix of that order: the low
+// nibbles then look up 8 times their place, and each row's entry moves its
+// prefix or suffix to 128..255 and the rest of the row below 128.
+struct KeptSums {
+    bool fits = false;
+    std::array<byte, 16> low{}, high{};
+};
+
+constexpr KeptSums kept_sums(const ByteSet &s)
+{
+    std::array<unsigned, 16> rows{}; // bit l of rows[h]: byte 16 * h + l is kept
+    for (int h = 0; h < 16; ++h)
+        for (int l = 0; l < 16; ++l)
+            rows[h] |= static_cast<unsigned>(s.contains(static_cast<byte>(16 * h + l))) << l;
+    for (int h = 8; h < 16; ++h)
+        if (rows[h] != 0)
+            return {};
+    // Bit h of `suffixes`: row h is taken as a suffix, else as a prefix.
+    // Within a valid order, a low nibble comes before another when more
+    // prefixes and fewer suffixes hold it, so the order is found by that
+    // count and then checked.
+    for (unsigned suffixes = 0; suffixes < 256; ++suffixes) {
+        std::array<int, 16> key{}, order{};
+        for (int l = 0; l < 16; ++l) {
+            order[l] = l;
+            for (int h = 0; h < 8; ++h)
+                if ((rows[h] >> l) & 1)
+                    key[l] += ((suffixes >> h) & 1) ? -1 : 1;
+        }
+        for (int a = 1; a < 16; ++a) // insertion sort, by key from the highest
+            for (int b = a; b > 0 && key[order[b]] > key[order[b - 1]]; --b) {
+                const int t = order[b];
+                order[b] = order[b - 1];
+                order[b - 1] = t;
+            }
+        KeptSums k;
+        for (int place = 0; place < 16; ++place)
+            k.low[order[place]] = static_cast<byte>(8 * place);
+        for (int h = 0; h < 8; ++h) {
+            int count = 0;
+            for (int l = 0; l < 16; ++l)
+                count += (rows[h] >> l) & 1;
+            const bool suffix = (suffixes >> h) & 1;
+            k.high[h] = static_cast<byte>(count == 0 ? 0 : suffix ? 128 - 8 * (16 - count) : 256 - 8 * count);
+        }
+        k.fits = true;
+        for (int b = 0; b < 256 && k.fits; ++b) {
+            const int sum = (b < 128 ? k.low[b & 15] : 0) + k.high[b >> 4];
+            k.fits = ((sum & 0x80) != 0) == s.contains(static_cast<byte>(b));
+        }
+        if (k.fits)
+            return k;
+    }
+    return {};
+}
 
 // The sets of find_last_unmatched_counting: the opens and closes of its
 // backward scan (scan.hpp), and two byte values counted on the way. roles[b] holds every role of byte b at once (a byte in both sets
@@ -224,6 +290,13 @@ consteval Table table(const ByteSet &s)
     if (!fits_table(s))
         shape_detail::set_does_not_fit_one_pair_of_nibble_tables();
     return Table{&s};
+}
+// A set kept by a rewrite, with its sums (kept_sums).
+consteval Table table(const ByteSet &s, const KeptSums &sums)
+{
+    if (!fits_table(s) || !sums.fits)
+        shape_detail::set_does_not_fit_one_pair_of_nibble_tables();
+    return Table{&s, &sums};
 }
 
 // A keyed set of low bytes with a test that passes most steps of text

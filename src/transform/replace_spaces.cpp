@@ -12,7 +12,11 @@ constexpr byte kReplacement = '_';
 // rewriting would not change.
 constexpr ByteSet kept_bytes = letter_or_digit | ByteSet::of(kReplacement);
 static_assert(fits_replacement(kept_bytes, kReplacement));
-constexpr Table kept = table(kept_bytes);
+// Letters, digits and '_' keep a prefix or a suffix of one order of the low
+// nibbles in every row: the vector forms test them by one sum a byte.
+constexpr KeptSums kept_by_sums = kept_sums(kept_bytes);
+static_assert(kept_by_sums.fits);
+constexpr Table kept = table(kept_bytes, kept_by_sums);
 } // namespace
 
 extern "C" int16_t TAGWEFT_CALL ReplaceSpaces(unsigned char *strng)

@@ -15,6 +15,8 @@ inline constexpr ByteSet kBraces{"\\{}"};       // GetParseStatus's
 inline constexpr ByteSet kWordEnds = model::punctuation | model::white_space | ByteSet{"\34\35"};
 inline constexpr ByteSet kNotSpace = ByteSet::range(1, 255).without(ByteSet::of(' '));
 inline constexpr ByteSet kKept = model::letter_or_digit | ByteSet::of('_'); // ReplaceSpaces'
+inline constexpr scan::KeptSums kKeptSums = scan::kept_sums(kKept);
+inline constexpr scan::Table kKeptTable = scan::table(kKept, kKeptSums); // as ReplaceSpaces passes it
 inline constexpr scan::CountDifference kStartsLessEnds{model::start_markers_all, model::end_markers_all};
 inline constexpr scan::CountedUnmatched kEnclosing{model::get_markers::delimits, ByteSet{"\35\37"}, 3, 28};
 // The markers' pairings, as WhereUnBalanced takes them.

@@ -33,6 +33,9 @@ struct Avx2 {
     static reg bit_andnot(reg a, reg b) { return _mm256_andnot_si256(a, b); }
     static reg bit_xor(reg a, reg b) { return _mm256_xor_si256(a, b); }
     static reg select(reg mask, reg a, reg b) { return _mm256_blendv_epi8(b, a, mask); }
+    // a where t's lane has its top bit set, b elsewhere: the blend reads
+    // that bit alone, so t need not be a mask.
+    static reg select_by_top_bit(reg t, reg a, reg b) { return _mm256_blendv_epi8(b, a, t); }
     static std::uint32_t bits(reg m) { return static_cast<std::uint32_t>(_mm256_movemask_epi8(m)); }
     static bool any(reg m) { return _mm256_movemask_epi8(m) != 0; }
     static std::uint32_t top_bits(reg v) { return static_cast<std::uint32_t>(_mm256_movemask_epi8(v)); }

@@ -287,61 +287,113 @@ int remove_members_to_end(byte *s, int max, Keyed set, byte pad, int &length)
     return remove_members_from_first<V>(s, max, set, pad, length);
 }
 
-// The bytes replaced, 0xFF where a byte is replaced and 0 where it is kept.
-// With a byte shuffle, by the nibble tables of `keep`, all of whose members
-// lie below 128 (the low nibble's table is looked up with the byte itself,
-// which gives 0 from 128 on, where nothing is kept); without one, by its
-// ranges, keeping too the bytes that hold the value already.
+// The test of a register for the bytes to replace: test(v) gives a
+// register from which replaced(t) takes the lanes to replace and
+// rewrite(t, v) makes v with those lanes overwritten. With a byte shuffle,
+// the sums of the kept set's nibble lookups (KeptSums), whose top bit is
+// set where a byte is kept: five operations, and no comparison where the
+// blend and the mask of top bits read the top bit alone. Without one, a
+// mask of the kept set's ranges, keeping too the bytes that hold the value
+// already.
 template <Ops V>
 struct Replaced {
+    using reg = typename V::reg;
     Replaced(Table keep, byte value) : kept(keep.set->ranges()), with(V::set1(value)) {}
-    typename V::reg operator()(typename V::reg v) const { return V::bit_andnot(V::bit_or(kept.match(v), V::eq(v, with)), V::ones()); }
+    reg test(reg v) const { return V::bit_or(kept.match(v), V::eq(v, with)); }
+    static std::uint32_t replaced(reg t) { return ~V::bits(t) & V::kAllLanes; }
+    template <int N>
+    static bool none_replaced(const reg (&t)[N])
+    {
+        reg all = t[0];
+        for (int k = 1; k < N; ++k)
+            all = V::bit_and(all, t[k]);
+        return replaced(all) == 0;
+    }
+    reg rewrite(reg t, reg v) const { return V::select(t, v, with); }
     RangeMatcher<V> kept;
-    typename V::reg with;
+    reg with;
 };
 template <ShuffleOps V>
 struct Replaced<V> {
-    Replaced(Table keep, byte)
-        : low(V::table16(reinterpret_cast<const std::int8_t *>(keep.set->nibbles().low[0].data()))),
-          high(V::table16(reinterpret_cast<const std::int8_t *>(keep.set->nibbles().high[0].data())))
+    using reg = typename V::reg;
+    Replaced(Table keep, byte value)
+        : low(V::table16(reinterpret_cast<const std::int8_t *>(keep.sums->low.data()))),
+          high(V::table16(reinterpret_cast<const std::int8_t *>(keep.sums->high.data()))), with(V::set1(value))
     {
     }
-    typename V::reg operator()(typename V::reg v) const
+    reg test(reg v) const
     {
-        const typename V::reg hi = V::bit_and(V::shift_right_4(v), V::set1(0x0F));
-        return V::eq(V::bit_and(V::lookup_ascii(low, v), V::lookup16(high, hi)), V::zero());
+        return V::add(V::lookup_ascii(low, v), V::lookup16(high, V::bit_and(V::shift_right_4(v), V::set1(0x0F))));
     }
-    typename V::reg low, high;
+    static std::uint32_t replaced(reg t) { return ~V::top_bits(t) & V::kAllLanes; }
+    template <int N>
+    static bool none_replaced(const reg (&t)[N])
+    {
+        reg all = t[0];
+        for (int k = 1; k < N; ++k)
+            all = V::bit_and(all, t[k]);
+        return replaced(all) == 0;
+    }
+    reg rewrite(reg t, reg v) const
+    {
+        if constexpr (requires { V::select_by_top_bit(t, v, with); })
+            return V::select_by_top_bit(t, v, with);
+        else
+            return V::select(V::gt(V::zero(), t), v, with);
+    }
+    reg low, high, with;
 };
+
+// Whether V rewrites the set a register at a time: with a byte shuffle, a
+// set with its sums; without one, a set with ranges. Others go byte by byte.
+template <Ops V>
+bool can_replace(Table keep)
+{
+    if constexpr (V::kHasShuffle)
+        return keep.sums != nullptr;
+    else
+        return keep.set->ranges().count > 0;
+}
 
 // The lanes from `first` of the register loaded from `block`, up to the
 // terminator or lane `last`: the bytes to replace stored one by one, and the
 // lane where the text or the limit ends (`last` when neither).
 template <Ops V>
-int replace_in_part(const Replaced<V> &replaced, byte *block, int first, int last, byte value)
+int replace_in_part(const Replaced<V> &r, byte *block, int first, int last, byte value)
 {
     const typename V::reg v = V::load_aligned(block);
     const std::uint32_t from = lanes_from(first) & V::kAllLanes;
     const std::uint32_t zeros = V::bits(V::eq(v, V::zero())) & from;
     const int end = zeros != 0 && lowest_bit(zeros) < last ? lowest_bit(zeros) : last;
-    for (std::uint32_t bytes = V::bits(replaced(v)) & from & ~lanes_from(end); bytes != 0; bytes &= bytes - 1)
+    for (std::uint32_t bytes = r.replaced(r.test(v)) & from & ~lanes_from(end); bytes != 0; bytes &= bytes - 1)
         block[lowest_bit(bytes)] = value;
     return end;
 }
 
-// The text from s[i], the first byte of a register, on.
+// The text from s[i], the first byte of a register, on. Up to a multiple of
+// a step in memory register by register, then a step of registers at a
+// time: four, or two in 32-bit x86 code, whose eight vector registers four
+// would not leave room for. Each step is tested for the terminator first,
+// by the unsigned minimum of its registers, and each of its registers is
+// then stored on its own test: in text nearly every register holds a byte
+// to replace, but one that holds none is not written.
 template <Ops V>
 [[gnu::noinline]] int replace_members_after_first(byte *s, int max, Table keep, byte value, int i)
 {
     constexpr int W = V::kWidth;
+#if defined(__i386__)
+    constexpr int kStep = 2;
+#else
+    constexpr int kStep = 4;
+#endif
     using reg = typename V::reg;
-    const Replaced<V> replaced(keep, value);
-    const reg with = V::set1(value), zero = V::zero();
+    const Replaced<V> r(keep, value);
+    const reg zero = V::zero();
     byte *const p = s;
     auto one = [&](int at, reg v) {
-        const reg r = replaced(v);
-        if (V::any(r))
-            V::store(p + at, V::select(r, with, v));
+        const reg t = r.test(v);
+        if (r.replaced(t) != 0)
+            V::store(p + at, r.rewrite(t, v));
     };
     // The rest of the text from `at`, register by register, up to the
     // register that holds the terminator or passes max.
@@ -352,33 +404,32 @@ template <Ops V>
                 break;
             one(at, v);
         }
-        return at < max ? at + replace_in_part<V>(replaced, p + at, 0, max - at < W ? max - at : W, value) : at;
+        return at < max ? at + replace_in_part<V>(r, p + at, 0, max - at < W ? max - at : W, value) : at;
     };
-    if ((reinterpret_cast<std::uintptr_t>(p + i) / W) % 2 != 0) {
+    for (; (reinterpret_cast<std::uintptr_t>(p + i) / W) % kStep != 0; i += W) {
         if (i + W > max)
             return rest(i);
         const reg v = V::load_aligned(p + i);
         if (V::any(V::eq(v, zero)))
             return rest(i);
         one(i, v);
-        i += W;
     }
-    // The terminator is one of the bytes replaced (0 is never kept), so a
-    // block with nothing to replace has none, and only the others are
-    // tested for it. Each register is stored on its own test: in text most
-    // registers hold a byte to replace.
-    for (; i + 2 * W <= max; i += 2 * W) {
-        const reg a = V::load_aligned(p + i), b = V::load_aligned(p + i + W);
-        const reg ra = replaced(a), rb = replaced(b);
-        const std::uint32_t in_a = V::bits(ra), in_b = V::bits(rb);
-        if ((in_a | in_b) == 0)
+    for (; i + kStep * W <= max; i += kStep * W) {
+        reg v[kStep], t[kStep];
+        for (int k = 0; k < kStep; ++k) {
+            v[k] = V::load_aligned(p + i + k * W);
+            t[k] = r.test(v[k]);
+        }
+        if (r.none_replaced(t))
             continue;
-        if (V::any(V::eq(V::min_u8(a, b), zero)))
+        reg least = V::min_u8(v[0], v[1]);
+        for (int k = 2; k < kStep; k += 2)
+            least = V::min_u8(least, V::min_u8(v[k], v[k + 1]));
+        if (V::any(V::eq(least, zero)))
             break;
-        if (in_a != 0)
-            V::store(p + i, V::select(ra, with, a));
-        if (in_b != 0)
-            V::store(p + i + W, V::select(rb, with, b));
+        for (int k = 0; k < kStep; ++k)
+            if (r.replaced(t[k]) != 0)
+                V::store(p + i + k * W, r.rewrite(t[k], v[k]));
     }
     return rest(i);
 }
@@ -386,8 +437,8 @@ template <Ops V>
 // Overwrites with `value` the bytes of the text that are not members of
 // `keep`, which holds `value` and no byte from 128 on (scan.hpp), up to the
 // terminator or `max`, measuring the text as it goes: the length it found.
-// The loads are aligned, from the register that holds s[0], and two
-// registers a step from a multiple of two registers on, so that every load
+// The loads are aligned, from the register that holds s[0], and a step of
+// registers at a time from a multiple of a step on, so that every load
 // shares a block of four registers with a byte of the text
 // (vector/length.hpp). Only whole registers within the text are stored,
 // each only when it holds a byte to replace; in the register that holds
@@ -398,7 +449,7 @@ template <Ops V>
 int replace_members_to_end(byte *s, int max, Table keep, byte value)
 {
     constexpr int W = V::kWidth;
-    if (max <= 0 || !can_match<V>(keep))
+    if (max <= 0 || !can_replace<V>(keep))
         return scalar::replace_members_to_end(s, max, keep, value);
     // The register that holds s[0], which holds the whole of most short
     // texts, before anything else is set up.
