@@ -301,14 +301,6 @@ struct Replaced {
     Replaced(Table keep, byte value) : kept(keep.set->ranges()), with(V::set1(value)) {}
     reg test(reg v) const { return V::bit_or(kept.match(v), V::eq(v, with)); }
     static std::uint32_t replaced(reg t) { return ~V::bits(t) & V::kAllLanes; }
-    template <int N>
-    static bool none_replaced(const reg (&t)[N])
-    {
-        reg all = t[0];
-        for (int k = 1; k < N; ++k)
-            all = V::bit_and(all, t[k]);
-        return replaced(all) == 0;
-    }
     reg rewrite(reg t, reg v) const { return V::select(t, v, with); }
     RangeMatcher<V> kept;
     reg with;
@@ -326,14 +318,6 @@ struct Replaced<V> {
         return V::add(V::lookup_ascii(low, v), V::lookup16(high, V::bit_and(V::shift_right_4(v), V::set1(0x0F))));
     }
     static std::uint32_t replaced(reg t) { return ~V::top_bits(t) & V::kAllLanes; }
-    template <int N>
-    static bool none_replaced(const reg (&t)[N])
-    {
-        reg all = t[0];
-        for (int k = 1; k < N; ++k)
-            all = V::bit_and(all, t[k]);
-        return replaced(all) == 0;
-    }
     reg rewrite(reg t, reg v) const
     {
         if constexpr (requires { V::select_by_top_bit(t, v, with); })
@@ -415,21 +399,16 @@ template <Ops V>
         one(i, v);
     }
     for (; i + kStep * W <= max; i += kStep * W) {
-        reg v[kStep], t[kStep];
-        for (int k = 0; k < kStep; ++k) {
+        reg v[kStep];
+        for (int k = 0; k < kStep; ++k)
             v[k] = V::load_aligned(p + i + k * W);
-            t[k] = r.test(v[k]);
-        }
-        if (r.none_replaced(t))
-            continue;
         reg least = V::min_u8(v[0], v[1]);
         for (int k = 2; k < kStep; k += 2)
             least = V::min_u8(least, V::min_u8(v[k], v[k + 1]));
         if (V::any(V::eq(least, zero)))
             break;
         for (int k = 0; k < kStep; ++k)
-            if (r.replaced(t[k]) != 0)
-                V::store(p + i + k * W, r.rewrite(t[k], v[k]));
+            one(i + k * W, v[k]);
     }
     return rest(i);
 }
