@@ -1062,7 +1062,7 @@ TEST(ScanForms, FusedCountsFindTheirByteInEveryGroup)
     byte *const text = storage.data() + (128 - reinterpret_cast<std::uintptr_t>(storage.data()) % 128) % 128 + 5;
     const sc::CountDifference d{m::start_markers_all, m::end_markers_all};
     std::vector<int> places = {0, 1, 2, 100, kSize - 1};
-    for (const int group : {64 * 16, 128 * 16, 64 * 31, 128 * 31, 64 * 63, 128 * 63})
+    for (const int group : {128 * 3, 64 * 16, 128 * 16, 64 * 31, 128 * 31, 64 * 63, 128 * 63})
         for (int k = 1; k <= 4; ++k)
             for (const int d_at : {-130, -65, -33, -1, 0, 1, 31, 64})
                 if (group * k + d_at - 123 >= 0 && group * k + d_at - 123 < kSize)

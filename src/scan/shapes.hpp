@@ -219,14 +219,17 @@ struct CountDifference {
         for (int b = t; b < 256; ++b)
             low = low && steps[b] != steps[1];
         low_end = low ? t : 0;
-        // The same lookups with the terminator in them, where its nibble is
-        // free: key 0, step kEndStep.
+        // The same keys with the terminator in them, where its nibble is
+        // free (key 0), and each key's code for the counts kept apart: a
+        // member of plus kPlusCode, of minus kMinusCode, the terminator
+        // kEndCode.
         folds_end = keys[0] == NibbleKeyed::kNone;
         end_keys = keys;
-        end_steps = key_steps;
+        for (int l = 0; l < 16; ++l)
+            end_codes[l] = key_steps[l] == 1 ? kPlusCode : key_steps[l] == 0xFF ? kMinusCode : byte{0};
         if (folds_end) {
             end_keys[0] = 0;
-            end_steps[0] = kEndStep;
+            end_codes[0] = kEndCode;
         }
     }
 
@@ -237,8 +240,8 @@ struct CountDifference {
     std::array<byte, 16> keys{}, key_steps{};
     bool by_keys = false;
     int low_end = 0;
-    static constexpr byte kEndStep = 32;
-    std::array<byte, 16> end_keys{}, end_steps{};
+    static constexpr byte kPlusCode = 1, kMinusCode = 16, kEndCode = 0x80;
+    std::array<byte, 16> end_keys{}, end_codes{};
     bool folds_end = false;
 };
 

@@ -295,10 +295,11 @@ struct DifferenceSteps {
 };
 template <ShuffleOps V>
 struct DifferenceSteps<V> {
-    // With the terminator (d.folds_end), a zero lane steps d.kEndStep.
+    // With the terminator (d.folds_end), each lane's code instead of its
+    // step (CountDifference::end_codes), a zero lane's d.kEndCode.
     DifferenceSteps(const CountDifference &d, bool with_end)
         : keys(V::table16(reinterpret_cast<const std::int8_t *>((with_end ? d.end_keys : d.keys).data()))),
-          steps(V::table16(reinterpret_cast<const std::int8_t *>((with_end ? d.end_steps : d.key_steps).data())))
+          steps(V::table16(reinterpret_cast<const std::int8_t *>((with_end ? d.end_codes : d.key_steps).data())))
     {
     }
     typename V::reg operator()(typename V::reg v) const
@@ -393,39 +394,95 @@ struct DifferencePass {
     bool in_group = false;
 };
 
-// DifferencePass for an instruction set with a byte shuffle, where no
-// stepping byte has the low nibble 0 (d.folds_end): the lookup finds the
-// terminator as well, its step being d.kEndStep, so that one test of each
-// step's sum replaces the minimum (fewer registers live, too: 32-bit x86
-// has 8). Each register's steps are ORed into `seen`, which tells exactly
-// which groups have a member (a sum may cancel a start against an end).
-// In the registers taken one by one the terminator's lanes are not valid,
-// and the groups read again hold none, so its step counts nowhere.
+// The difference count for an instruction set with a byte shuffle, where
+// no stepping byte has the low nibble 0 (d.folds_end): the lookup finds the
+// terminator as well, and each lane gets a code, not a step: a member of
+// d.plus 1, of d.minus 16, the terminator 0x80. The two counts are kept
+// apart in each lane's nibbles, so that they cannot cancel: a group has a
+// member exactly where its counter is not 0, with no test a step.
 //
-// A step's four registers sum to -4..4 in a lane without a terminator, and
-// to 32k - 4 + k .. 32k + 4 - k with k terminators (1 <= k <= 4): adding
-// kEndTest takes the first to 95..103 and the others to 128..227, so the
-// top bit of each lane tells.
-template <Ops V>
-struct FoldedDifferencePass : DifferencePass<V, false> {
+// A step's four codes are summed with signed saturation: a lane without a
+// terminator sums to at most 4 * 16 = 64, one with a terminator stays below
+// 0 (-128 plus at most three codes of 16), so each lane's top bit tells.
+// Three steps make a group, so that neither count passes 15 in a lane (at
+// most 12); after each, the nibbles are added into a byte counter of each
+// set, which 21 groups keep below 256, and those are added up.
+//
+// In the registers taken one by one the terminator's lanes are not valid,
+// and the groups read again hold none, so its code counts nowhere.
+template <ShuffleOps V>
+struct SplitDifferencePass {
     static constexpr bool kFindsTerminator = true;
-    static constexpr int kEndTest = 99;
-    static_assert(CountDifference::kEndStep == 32, "kEndTest is worked out for a step of 32");
-    FoldedDifferencePass(const byte *s_, const CountDifference &d, int from)
-        : DifferencePass<V, false>(s_, d, from, true)
+    static constexpr int kRounds = 3;
+    static constexpr int kGroupsAdded = 21;
+    static_assert(CountDifference::kPlusCode == 1 && CountDifference::kMinusCode == 16 &&
+                      CountDifference::kEndCode == 0x80,
+                  "the groups and the terminator test are worked out for these codes");
+    SplitDifferencePass(const byte *s_, const CountDifference &d, int from)
+        : s(s_), codes(d, true), low_nibbles(V::set1(0x0F)), last(from - 1)
     {
     }
     bool step_unless_end(typename V::reg &counter, typename V::reg a, typename V::reg b, typename V::reg c,
                          typename V::reg d)
     {
-        const typename V::reg sa = this->steps(a), sb = this->steps(b), sc = this->steps(c), sd = this->steps(d);
-        const typename V::reg sum = V::add(V::add(sa, sb), V::add(sc, sd));
-        if (V::any(V::gt(V::zero(), V::add(sum, V::set1(kEndTest)))))
+        const typename V::reg sum =
+            V::add_saturate(V::add_saturate(codes(a), codes(b)), V::add_saturate(codes(c), codes(d)));
+        if (V::top_bits(sum) != 0)
             return false;
         counter = V::add(counter, sum);
-        this->seen = V::bit_or(this->seen, V::bit_or(V::bit_or(sa, sb), V::bit_or(sc, sd)));
         return true;
     }
+    bool group(typename V::reg counter, int, int end)
+    {
+        if (!any_nonzero<V>(counter))
+            return false;
+        plus = V::add(plus, V::bit_and(counter, low_nibbles));
+        minus = V::add(minus, V::bit_and(V::shift_right_4(counter), low_nibbles));
+        if (++groups == kGroupsAdded)
+            add_up();
+        group_end = end;
+        in_group = true;
+        return false;
+    }
+    void add_up()
+    {
+        total += static_cast<int>(V::sum_bytes(plus)) - static_cast<int>(V::sum_bytes(minus));
+        plus = minus = V::zero();
+        groups = 0;
+    }
+    bool lanes(typename V::reg v, std::uint32_t valid, int at)
+    {
+        const typename V::reg cv = codes(v);
+        const std::uint32_t p = V::bits(V::eq(cv, V::set1(CountDifference::kPlusCode))) & valid,
+                            m = V::bits(V::eq(cv, V::set1(CountDifference::kMinusCode))) & valid;
+        total += count_bits(p) - count_bits(m);
+        if ((p | m) != 0) {
+            last = at + highest_bit(p | m);
+            in_group = false;
+        }
+        return false;
+    }
+    // The counts not added up yet, and the last member, where it lies in a
+    // group: the group's registers from its end back (every one a byte of
+    // the text, the group having no terminator).
+    void finish()
+    {
+        add_up();
+        if (!in_group)
+            return;
+        for (int i = group_end - V::kWidth;; i -= V::kWidth) {
+            const std::uint32_t m = ~V::bits(V::eq(codes(V::load_aligned(s + i)), V::zero())) & V::kAllLanes;
+            if (m != 0) {
+                last = i + highest_bit(m);
+                return;
+            }
+        }
+    }
+    const byte *s;
+    DifferenceSteps<V> codes;
+    typename V::reg low_nibbles, plus = V::zero(), minus = V::zero();
+    int total = 0, last, group_end = 0, groups = 0;
+    bool in_group = false;
 };
 
 // The members of d.plus less those of d.minus over [from, end), end being
@@ -442,7 +499,7 @@ int count_difference_to_end(const byte *s, int from, int max, const CountDiffere
     };
     if constexpr (ShuffleOps<V>)
         if (d.folds_end)
-            return run(FoldedDifferencePass<V>(s, d, from));
+            return run(SplitDifferencePass<V>(s, d, from));
     return d.low_end > 1 ? run(DifferencePass<V, true>(s, d, from)) : run(DifferencePass<V, false>(s, d, from));
 }
 

@@ -66,6 +66,7 @@ concept Ops = requires(typename V::reg a, typename V::reg b, const byte *p, byte
 template <class V>
 concept ShuffleOps = Ops<V> && V::kHasShuffle && requires(typename V::reg a, typename V::half h, const byte *p,
                                                            byte *q, const std::int8_t *t, int k) {
+    { V::add_saturate(a, a) } -> std::same_as<typename V::reg>; // signed lanes, held within -128..127
     { V::table16(t) } -> std::same_as<typename V::reg>; // 16 entries, in every 16 lanes
     { V::lookup16(a, a) } -> std::same_as<typename V::reg>;
     { V::lookup_ascii(a, a) } -> std::same_as<typename V::reg>;
