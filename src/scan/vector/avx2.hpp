@@ -87,6 +87,7 @@ struct Avx2 {
     static reg broadcast_last(reg v) { return _mm256_shuffle_epi8(_mm256_permute4x64_epi64(v, 0xFF), _mm256_set1_epi8(7)); }
 
     static reg add_saturate(reg a, reg b) { return _mm256_adds_epi8(a, b); }
+    static bool any_top(reg v) { return _mm256_movemask_epi8(v) != 0; }
     static reg table16(const std::int8_t *entries)
     {
         return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(entries)));

@@ -427,7 +427,7 @@ struct SplitDifferencePass {
     {
         const typename V::reg sum =
             V::add_saturate(V::add_saturate(codes(a), codes(b)), V::add_saturate(codes(c), codes(d)));
-        if (V::top_bits(sum) != 0)
+        if (V::any_top(sum))
             return false;
         counter = V::add(counter, sum);
         return true;

@@ -78,6 +78,7 @@ struct Neon {
     static reg broadcast_last(reg v) { return vdupq_laneq_u8(v, 15); }
 
     static reg add_saturate(reg a, reg b) { return vreinterpretq_u8_s8(vqaddq_s8(vreinterpretq_s8_u8(a), vreinterpretq_s8_u8(b))); }
+    static bool any_top(reg v) { return (vmaxvq_u8(v) & 0x80) != 0; }
     static reg table16(const std::int8_t *entries) { return vld1q_u8(reinterpret_cast<const std::uint8_t *>(entries)); }
     static reg lookup16(reg table, reg index) { return vqtbl1q_u8(table, index); }
     // An index of 16 or more looks up 0: lanes from 128 on keep their top

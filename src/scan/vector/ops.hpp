@@ -67,6 +67,7 @@ template <class V>
 concept ShuffleOps = Ops<V> && V::kHasShuffle && requires(typename V::reg a, typename V::half h, const byte *p,
                                                            byte *q, const std::int8_t *t, int k) {
     { V::add_saturate(a, a) } -> std::same_as<typename V::reg>; // signed lanes, held within -128..127
+    { V::any_top(a) } -> std::same_as<bool>;                     // whether any lane's top bit is set
     { V::table16(t) } -> std::same_as<typename V::reg>; // 16 entries, in every 16 lanes
     { V::lookup16(a, a) } -> std::same_as<typename V::reg>;
     { V::lookup_ascii(a, a) } -> std::same_as<typename V::reg>;

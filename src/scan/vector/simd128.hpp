@@ -92,6 +92,7 @@ struct Simd128 {
     }
 
     static reg add_saturate(reg a, reg b) { return wasm_i8x16_add_sat(a, b); }
+    static bool any_top(reg v) { return wasm_i8x16_bitmask(v) != 0; }
     static reg table16(const std::int8_t *entries) { return wasm_v128_load(entries); }
     static reg lookup16(reg table, reg index) { return wasm_i8x16_swizzle(table, index); }
     // An index of 16 or more looks up 0: lanes from 128 on keep their top
