@@ -148,15 +148,17 @@ int find_last_pair_to_end(const byte *s, int max, OneByte first, OneByte second,
             pairs = V::bit_or(pairs, pair_ends(p + r * W, v));
         }
         const typename V::reg ends = V::eq(least, V::zero());
+        // Marked rare, so that the step is laid out in one piece, its one
+        // taken branch the loop's (see length.hpp).
         const bool last_step = offset > last_from;
-        if (!V::any(V::bit_or(ends, pairs)) && !last_step)
-            continue;
-        if (!V::any(ends) && !last_step) {
-            paired = p;
-            continue;
+        if (V::any(V::bit_or(ends, pairs)) || last_step) [[unlikely]] {
+            if (!V::any(ends) && !last_step) {
+                paired = p;
+                continue;
+            }
+            if (closer_look(p, true))
+                return result();
         }
-        if (closer_look(p, true))
-            return result();
     }
 }
 
