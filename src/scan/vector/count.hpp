@@ -444,8 +444,12 @@ struct SplitDifferencePass {
         in_group = true;
         return false;
     }
+    // The groups' counts not added up yet (none, in a text that ends
+    // within its first step or holds no member).
     void add_up()
     {
+        if (groups == 0)
+            return;
         total += static_cast<int>(V::sum_bytes(plus)) - static_cast<int>(V::sum_bytes(minus));
         plus = minus = V::zero();
         groups = 0;
