@@ -705,12 +705,14 @@ TEST(SelectionProperty, LongTextsFollowTheStepLists)
 // A selection that starts in a long run of spaces, which the leading-space
 // skip crosses and the end scan may then go on from: the run ending the
 // text, or before a letter, a line break, a barrier or a marker 7, with the
-// end in the run, at its end and beyond.
+// end in the run, at its end and beyond; before the run nothing, a marker
+// just before it, or a line feed and a marker far before it.
 TEST(SelectionProperty, RunsOfSpacesFollowTheStepLists)
 {
     const std::string endings[] = {"", "x", "\r\nab", "\x03 a", "\x05", "\x07", "\x1d.", "\x01z"};
+    const std::string far_before = "\n\x1f" + std::string(300, 'q');
     for (const int run : {40, 300, 2000})
-        for (const std::string &before : {std::string(), std::string("ab\x1f")})
+        for (const std::string &before : {std::string(), std::string("ab\x1f"), far_before})
             for (const std::string &ending : endings) {
                 const std::string text = before + std::string(static_cast<std::size_t>(run), ' ') + ending;
                 const int first = static_cast<int>(before.size()) + 1, n = static_cast<int>(text.size());

@@ -33,8 +33,11 @@ inline int refusal(const Action &action, byte b) { return action.code != 0 ? act
 template <class Search>
 class Phases {
 public:
-    Phases(const Routine &r, const Search &search, const byte *strng, const byte *sel, int &S, int &E)
-        : r_(r), search_(search), strng_(strng), sel_(sel), S(S), E(E)
+    // `before_start` is the last byte of HaveStart's set before S, or -1,
+    // found as the bytes before S were measured.
+    Phases(const Routine &r, const Search &search, const byte *strng, const byte *sel, int &S, int &E,
+           int before_start)
+        : r_(r), search_(search), strng_(strng), sel_(sel), S(S), E(E), known_to_(S - 1), known_last_(before_start)
     {
     }
 
@@ -96,7 +99,7 @@ private:
     int HaveStart()
     {
         start_scan_to_ = at_end(S) ? S : S + 1;
-        const int i = search_.last_before(Searched::start_scan, start_scan_to_);
+        const int i = last_start_member(start_scan_to_);
         ran_off_ = i < 0;
         if (ran_off_)
             return 0;
@@ -106,6 +109,23 @@ private:
         IsBitmap = a.step == Step::StopOnBitmap;
         S = i + a.shift; // -1 for a bitmap start at index 0
         return 0;
+    }
+
+    // The last member of HaveStart's set before `to`, which is at least
+    // the S the call began with: the bytes before that are already known,
+    // and those from it on are its byte, or the spaces the skip passed and
+    // the byte or two after them.
+    int last_start_member(int to) const
+    {
+        int i;
+        if (spaces_to_ > known_to_ && spaces_to_ <= to) {
+            i = search_.last_in(Searched::start_scan, spaces_to_, to);
+            if (i < spaces_to_)
+                i = r_.start_scan[kSpace].step != Step::Pass ? spaces_to_ - 1 : -1;
+        } else {
+            i = search_.last_in(Searched::start_scan, known_to_, to);
+        }
+        return i >= known_to_ ? i : known_last_;
     }
 
     // Further back for a start marker that the selection would lie inside.
@@ -189,6 +209,9 @@ private:
     const byte *sel_;
     int &S;
     int &E;
+    // HaveStart's set over the bytes before the S the call began with: its
+    // last member there, or -1.
+    int known_to_, known_last_;
     bool IsBitmap = false;
     bool ran_off_ = false; // HaveStart met no byte that stops it
     // Where HaveStart began, scanning back, and where the end scan began.
@@ -200,13 +223,16 @@ private:
 
 // A call outside the accepted ranges is taken as the nearest accepted one:
 // S into 1..n + 1, then an E beyond the terminator's position (and so above
-// S) onto it. An E not above S stays: it selects one byte. `bytes_before`
-// measures the first bytes of the text up to a count, as bytes_before above.
+// S) onto it. An E not above S stays: it selects one byte. The bytes before
+// S are measured by the search that also finds HaveStart's last member
+// among them; `bytes_before` measures `count` bytes of the text from `from`
+// (all of them, or up to its end), those before E.
 template <class Search, class Measure>
 std::int16_t run(const Routine &routine, const Search &search, Measure bytes_before, const unsigned char *strng,
                  const unsigned char *SelText, std::int16_t *start, std::int16_t *end)
 {
-    const int before_start = bytes_before(0, *start - 1);
+    int last_start = -1;
+    const int before_start = search.measured_last(Searched::start_scan, *start - 1, last_start);
     int S = before_start + 1;
     int E = *end;
     if (E > S) {
@@ -215,7 +241,8 @@ std::int16_t run(const Routine &routine, const Search &search, Measure bytes_bef
             E = before_end + 1;
     }
 
-    const int result = Phases<Search>(routine, search, strng, reinterpret_cast<const byte *>(SelText), S, E).run();
+    const int result =
+        Phases<Search>(routine, search, strng, reinterpret_cast<const byte *>(SelText), S, E, last_start).run();
 
     // Both values lie in -1..n + 1, and n + 1 is at most 32,767.
     *start = static_cast<std::int16_t>(S);

@@ -77,6 +77,30 @@ public:
     {
         return selection::last_before(strng_, to, Table{&scan(which).acts_on()});
     }
+    // The last member in [from, to), or from - 1.
+    int last_in(Searched which, int from, int to) const
+    {
+        return find_last(strng_, from, to, Table{&scan(which).acts_on()});
+    }
+    // The text bytes among the first `count`, as bytes_before gives it,
+    // and the last member among them (or -1) in `last`: one pass that
+    // measures and searches, byte by byte for a count of a few bytes.
+    int measured_last(Searched which, int count, int &last) const
+    {
+        const Table set{&scan(which).acts_on()};
+        constexpr int kFew = 16;
+        if (count <= kFew) {
+            int n = 0;
+            last = -1;
+            for (; n < count && strng_[n] != kTerminator; ++n)
+                if (set.contains(strng_[n]))
+                    last = n;
+            return n;
+        }
+        int length = 0;
+        last = find_last_to_end(strng_, count < kMaxLength ? count : kMaxLength, set, length);
+        return length;
+    }
     // The first member in [from, to), or `to`.
     int first(Searched which, int from, int to) const
     {

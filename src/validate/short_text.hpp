@@ -94,6 +94,18 @@ public:
         const std::uint32_t m = members(which) & below(to);
         return m == 0 ? -1 : 31 - std::countl_zero(m);
     }
+    int last_in(Searched which, int from, int to) const
+    {
+        const std::uint32_t m = members(which) & below(to) & ~below(from);
+        return m == 0 ? from - 1 : 31 - std::countl_zero(m);
+    }
+    int measured_last(Searched which, int count, int &last) const
+    {
+        const int n = std::countr_zero(ends_);
+        const int length = count < 0 ? 0 : count < n ? count : n;
+        last = last_before(which, length);
+        return length;
+    }
     int first(Searched which, int from, int to) const
     {
         const std::uint32_t m = members(which) & below(to) & ~below(from);
