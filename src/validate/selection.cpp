@@ -36,7 +36,8 @@ namespace {
 // bytes just before `to` are searched backward first, where the member
 // sought usually is; the rest in one forward pass, which reads a text that
 // holds no member (or none near) faster than a backward scan does.
-inline int last_before(const byte *s, int to, Table set)
+template <class Set>
+int last_before(const byte *s, int to, Set set)
 {
     constexpr int kNear = 256;
     const int near = to > kNear ? to - kNear : 0;
@@ -67,29 +68,35 @@ class LongSearch {
 public:
     LongSearch(const Routine &r, const byte *strng) : r_(r), strng_(strng) {}
 
-    // The first member at or after `from`, or the text's end.
+    // The first member at or after `from`, or the text's end. A keyed set
+    // (one of low bytes: every keyed set of the validators) is searched with
+    // the test of each step's least bytes first, at the length measure's
+    // speed where the text holds none so low.
     int first_or_end(Searched which, int from) const
     {
-        return find_first_or_end(strng_, from, kMaxLength, Table{&scan(which).acts_on()});
+        const Scan &s = scan(which);
+        if (s.keyed())
+            return find_first_low_or_end(strng_, from, kMaxLength, Keyed{&s.acts_on()});
+        return find_first_or_end(strng_, from, kMaxLength, Table{&s.acts_on()});
     }
     // The last member before `to`, or -1.
     int last_before(Searched which, int to) const
     {
-        return selection::last_before(strng_, to, Table{&scan(which).acts_on()});
+        return with_set(which, [&](auto set) { return selection::last_before(strng_, to, set); });
     }
     // The last member in [from, to), or from - 1.
     int last_in(Searched which, int from, int to) const
     {
-        return find_last(strng_, from, to, Table{&scan(which).acts_on()});
+        return with_set(which, [&](auto set) { return find_last(strng_, from, to, set); });
     }
     // The text bytes among the first `count`, as bytes_before gives it,
     // and the last member among them (or -1) in `last`: one pass that
     // measures and searches, byte by byte for a count of a few bytes.
     int measured_last(Searched which, int count, int &last) const
     {
-        const Table set{&scan(which).acts_on()};
         constexpr int kFew = 16;
         if (count <= kFew) {
+            const ByteSet &set = scan(which).acts_on();
             int n = 0;
             last = -1;
             for (; n < count && strng_[n] != kTerminator; ++n)
@@ -98,8 +105,18 @@ public:
             return n;
         }
         int length = 0;
-        last = find_last_to_end(strng_, count < kMaxLength ? count : kMaxLength, set, length);
+        last = with_set(which, [&](auto set) {
+            return find_last_to_end(strng_, count < kMaxLength ? count : kMaxLength, set, length);
+        });
         return length;
+    }
+    // f called with a scan's set in the form its searches take: keyed
+    // where it is one, else by its pair of nibble tables.
+    template <class F>
+    int with_set(Searched which, F f) const
+    {
+        const Scan &s = scan(which);
+        return s.keyed() ? f(Keyed{&s.acts_on()}) : f(Table{&s.acts_on()});
     }
     // The first member in [from, to), or `to`.
     int first(Searched which, int from, int to) const

@@ -92,6 +92,7 @@ public:
             }
         }
         acts_on_ = ByteSet::where([&actions = actions_](byte b) { return actions[b].step != Step::Pass; });
+        keyed_ = scan::fits_keyed(acts_on_);
     }
 
     constexpr const Action &operator[](byte b) const { return actions_[b]; }
@@ -99,10 +100,14 @@ public:
     // The bytes at which the scan does something other than go on: what the
     // search primitives look for.
     constexpr const ByteSet &acts_on() const { return acts_on_; }
+    // Whether that set is also a keyed one (scan/shapes.hpp), which a
+    // search tests by one table lookup a register instead of two.
+    constexpr bool keyed() const { return keyed_; }
 
 private:
     std::array<Action, 256> actions_{};
     ByteSet acts_on_{};
+    bool keyed_ = false;
 };
 
 // What distinguishes one validator from another: one scan per phase.
