@@ -217,24 +217,53 @@ int find_first_or_end_by(const byte *s, int from, int max, const M &m, const Byt
     // s[from] is neither a member nor the terminator, or the search would
     // have ended: the gap is the one around it.
     const Gap gap = gaps != nullptr ? gap_around(*gaps, s[from]) : Gap{};
-    if (gap.span >= 0) {
+    // Passes the steps while `in_gap` holds for all their bytes; at a step
+    // where it does not, tests it in full, up to kLapse such steps. Whether
+    // the search ended, with `result`.
+    auto pass_gap = [&](auto in_gap) {
+        for (int lapse = 0; lapse < kLapse; at += kStep) {
+            if (at - start >= room) [[unlikely]] {
+                result = max;
+                return true;
+            }
+            const byte *p = at_(at);
+            if (in_gap(p)) [[likely]]
+                continue;
+            if (in_step(p, at, result))
+                return true;
+            ++lapse;
+        }
+        return false;
+    };
+    auto loads = [](const byte *p, int k) { return V::load_aligned(p + k * W); };
+    if (gap.span == 0) {
+        // One value: every byte equal to it.
+        const reg value = V::set1(gap.lo);
+        if (pass_gap([&](const byte *p) {
+                return V::bits(V::bit_and(V::bit_and(V::eq(loads(p, 0), value), V::eq(loads(p, 1), value)),
+                                          V::bit_and(V::eq(loads(p, 2), value), V::eq(loads(p, 3), value)))) ==
+                       V::kAllLanes;
+            }))
+            return result;
+    } else if (gap.span > 0 && gap.lo + gap.span == 255) {
+        // Every value from lo on: the step's least bytes are all at least lo.
+        const reg lowest = V::set1(gap.lo);
+        if (pass_gap([&](const byte *p) {
+                const reg least = V::min_u8(V::min_u8(loads(p, 0), loads(p, 1)), V::min_u8(loads(p, 2), loads(p, 3)));
+                return V::bits(V::eq(V::min_u8(least, lowest), lowest)) == V::kAllLanes;
+            }))
+            return result;
+    } else if (gap.span > 0) {
         // b lies in the gap when b - lo is at most span, taken modulo 256:
         // when lo - 1 - b, its complement, is at least 255 - span. The
         // least of that over the step's four registers tells for all.
         const reg below = V::set1(gap.lo - 1), floor = V::set1(255 - gap.span);
-        for (int lapse = 0; lapse < kLapse; at += kStep) {
-            if (at - start >= room) [[unlikely]]
-                return max;
-            const byte *p = at_(at);
-            const reg least = V::min_u8(
-                V::min_u8(V::sub(below, V::load_aligned(p)), V::sub(below, V::load_aligned(p + W))),
-                V::min_u8(V::sub(below, V::load_aligned(p + 2 * W)), V::sub(below, V::load_aligned(p + 3 * W))));
-            if (V::bits(V::eq(V::min_u8(least, floor), floor)) == V::kAllLanes) [[likely]]
-                continue;
-            if (in_step(p, at, result))
-                return result;
-            ++lapse;
-        }
+        if (pass_gap([&](const byte *p) {
+                const reg least = V::min_u8(V::min_u8(V::sub(below, loads(p, 0)), V::sub(below, loads(p, 1))),
+                                            V::min_u8(V::sub(below, loads(p, 2)), V::sub(below, loads(p, 3))));
+                return V::bits(V::eq(V::min_u8(least, floor), floor)) == V::kAllLanes;
+            }))
+            return result;
     }
     for (;; at += kStep) {
         if (at - start >= room) [[unlikely]]
