@@ -108,23 +108,41 @@ template <Ops V, class M>
     constexpr std::uintptr_t kStep = 4 * V::kWidth, kChunk = 4 * kStep;
     typename V::reg chunk_least = V::ones();
     int passed = 0;
-    for (;;) {
+    // The step after `at`, which becomes `at`, taken into the chunk's least
+    // bytes; whether it holds the terminator or reaches the limit.
+    auto step = [&] {
         at += kStep;
         const typename V::reg least = least_of_step<V>(reinterpret_cast<const byte *>(at));
-        if (at + kStep >= limit || V::any(V::eq(least, V::zero()))) [[unlikely]] {
+        chunk_least = V::min_u8(chunk_least, least);
+        return at + kStep >= limit || V::any(V::eq(least, V::zero()));
+    };
+    // The chunk that ends after `at` judged; whether it is the lapse-th in a
+    // row that shows no member.
+    auto judge = [&] {
+        const bool holds = hit_bits<V, M>(hits_of<V>(match, chunk_least)) != 0;
+        chunk_least = V::ones();
+        holding = holds ? at + kStep : holding;
+        passed = holds ? 0 : passed + 1;
+        return passed == lapse;
+    };
+    // Up to the end of the chunk `at` lies in, a step at a time; then whole
+    // chunks, their four steps written out, so that a step costs the
+    // length measure's test and one more minimum.
+    for (;;) {
+        if (step()) [[unlikely]] {
             ends = true;
             return at;
         }
-        chunk_least = V::min_u8(chunk_least, least);
-        const std::uintptr_t next = at + kStep;
-        if (next % kChunk != 0) [[likely]]
-            continue;
-        const bool holds = hit_bits<V, M>(hits_of<V>(match, chunk_least)) != 0;
-        chunk_least = V::ones();
-        holding = holds ? next : holding;
-        passed = holds ? 0 : passed + 1;
-        if (passed == lapse) [[unlikely]] {
+        if ((at + kStep) % kChunk == 0)
+            break;
+    }
+    for (;;) {
+        if (judge()) [[unlikely]] {
             ends = false;
+            return at;
+        }
+        if (step() || step() || step() || step()) [[unlikely]] {
+            ends = true;
             return at;
         }
     }
