@@ -198,7 +198,9 @@ int find_first_or_end_by(const byte *s, int from, int max, const M &m, const Byt
             return found(at + static_cast<std::uintptr_t>(lowest_bit(b)));
     }
     // The first member or terminator of the step at p, or 0 for none.
-    auto in_step = [&](const byte *p, std::uintptr_t a, int &result) {
+    // Inlined into each loop that calls it, the full loop above all: called
+    // from four places, it would otherwise be a call in every step.
+    auto in_step = [&](const byte *p, std::uintptr_t a, int &result) __attribute__((always_inline)) {
         const reg h0 = hits_of<V>(m, V::load_aligned(p)), h1 = hits_of<V>(m, V::load_aligned(p + W)),
                   h2 = hits_of<V>(m, V::load_aligned(p + 2 * W)), h3 = hits_of<V>(m, V::load_aligned(p + 3 * W));
         if (!any_hit<V, M>(V::bit_or(V::bit_or(h0, h1), V::bit_or(h2, h3)))) [[likely]]
