@@ -168,8 +168,10 @@ inline Gap gap_around(const ByteSet &set, byte b)
 //
 // Where the set `gaps` has a run of values with no member around the first
 // byte (a word of letters, a run of spaces), the steps are first
-// passed while all their bytes lie in it, an unsigned range test of the
-// four registers' least value: about half the work of the nibble lookups.
+// passed while all their bytes lie in it: a run of one value by equality,
+// a run of every value from some byte up by the step's least bytes alone
+// (as the length measure tests), any other by an unsigned range test of the
+// four registers' least value, about half the work of the nibble lookups.
 // A step with a byte outside it is tested in full; after a few such steps
 // without a member (text of mixed bytes) the steps are tested in full
 // from then on.
