@@ -1219,6 +1219,45 @@ TEST(ScanForms, FoldedSearchesAgreeOverEveryFiller)
     }
 }
 
+// The last member before the end over texts where every lane of every
+// chunk of steps has a smaller byte than the members it holds, so that no
+// chunk shows one: repeated markers whose members (3 and 7, or 7 alone) sit
+// in the lanes of 1, ending at every place of a step, then letters or
+// nothing, so that the last member lies in the last step or far before it;
+// limits inside the text as well.
+TEST(ScanForms, LastMemberToEndFindsMembersHiddenInEveryLane)
+{
+    static constexpr ByteSet kStarts{"\x03\x07\x09\x0a\x20"}, kIndents{"\x05\x06\x07\x0a"};
+    static_assert(sc::fits_table(kStarts) && sc::fits_keyed(kIndents));
+    const std::string units[] = {{1, 31, 3, 28, 7, 29}, {1, 31, 2, 28, 7, 29}};
+    alignas(128) static byte buffer[4096 + 1024];
+    for (const Implementation *f : forms()) {
+        SCOPED_TRACE(f->name);
+        for (const std::string &unit : units)
+            for (const int offset : {0, 7})
+                for (const int letters : {0, 200, 900})
+                    for (int markers = 3000; markers < 3000 + 2 * 128; markers += 13) {
+                        byte *s = buffer + offset;
+                        for (int i = 0; i < markers; ++i)
+                            s[i] = static_cast<byte>(unit[static_cast<std::size_t>(i) % unit.size()]);
+                        const int length = markers + letters;
+                        std::fill(s + markers, s + length, byte{'x'});
+                        s[length] = 0;
+                        for (const int max : {length, length - 700, 32766}) {
+                            int got = -1, want = -2;
+                            ASSERT_EQ(f->find_last_to_end_table(s, max, sc::table(kStarts), got),
+                                      bytewise.find_last_to_end_table(s, max, sc::table(kStarts), want))
+                                << "length " << length << " max " << max;
+                            ASSERT_EQ(got, want);
+                            ASSERT_EQ(f->find_last_to_end_keyed(s, max, sc::keyed(kIndents), got),
+                                      bytewise.find_last_to_end_keyed(s, max, sc::keyed(kIndents), want))
+                                << "length " << length << " max " << max;
+                            ASSERT_EQ(got, want);
+                        }
+                    }
+    }
+}
+
 // The fused pair search on texts of two letters at every alignment, with
 // limits below, at and beyond their end: pairs that occur, one that does
 // not, and pairs that would be found in the bytes past the terminator (the
