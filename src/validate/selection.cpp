@@ -91,10 +91,17 @@ public:
     }
     // The text bytes among the first `count`, as bytes_before gives it,
     // and the last member among them (or -1) in `last`: one pass that
-    // measures and searches, byte by byte for a count of a few bytes.
+    // measures and searches, byte by byte for a count of a few bytes. A
+    // prefix of a few hundred bytes is measured, then searched back: the
+    // fused pass's set-up costs more than reading those bytes twice.
     int measured_last(Searched which, int count, int &last) const
     {
-        constexpr int kFew = 16;
+        constexpr int kFew = 16, kNear = 256;
+        if (count > kFew && count <= kNear) {
+            const int n = prefix_length(strng_, count);
+            last = last_in(which, 0, n);
+            return n;
+        }
         if (count <= kFew) {
             const ByteSet &set = scan(which).acts_on();
             int n = 0;

@@ -83,7 +83,13 @@ std::uint32_t in_ranges(const reg (&v)[2])
 template <const Routine &R, int lanes>
 class ShortSearch {
 public:
-    ShortSearch(const short_text::reg (&v)[2], int offset, std::uint32_t ends) : v_(v), offset_(offset), ends_(ends) {}
+    // The start scan's set, which every call searches (first as the bytes
+    // before the start are measured), is tested once, here.
+    ShortSearch(const short_text::reg (&v)[2], int offset, std::uint32_t ends)
+        : v_(v), offset_(offset), ends_(ends),
+          start_(short_text::in_ranges<R.start_scan.acts_on().ranges(), lanes>(v) >> offset)
+    {
+    }
 
     int first_or_end(Searched which, int from) const
     {
@@ -126,8 +132,7 @@ private:
             m = in_ranges<R.leading_space_skip.acts_on().ranges(), lanes>(v_);
             break;
         case Searched::start_scan:
-            m = in_ranges<R.start_scan.acts_on().ranges(), lanes>(v_);
-            break;
+            return start_;
         case Searched::look_back:
             m = in_ranges<R.look_back.acts_on().ranges(), lanes>(v_);
             break;
@@ -149,6 +154,7 @@ private:
     const short_text::reg (&v_)[2];
     int offset_;
     std::uint32_t ends_;
+    std::uint32_t start_;
 };
 
 // The call on a text of two bytes or more, from the masks when it ends
