@@ -62,6 +62,16 @@ int bytes_before(const byte *s, int count)
     return n;
 }
 
+// A keyed set of low bytes as the folded search takes it, folded by
+// nothing: a step whose least bytes are all above the set's highest member
+// holds none, and is passed by that test alone.
+FoldedKeyed by_least_bytes(const ByteSet &set)
+{
+    const ByteRanges &r = set.ranges();
+    const byte top = r.count <= 0 || r.complement ? byte{0xFF} : static_cast<byte>(r.lo[r.count - 1] + r.span[r.count - 1]);
+    return {Keyed{&set}, 0, 0, top};
+}
+
 // The searches of the phases over a text of any length, each scan's set
 // searched by the scanning layer.
 class LongSearch {
@@ -76,7 +86,7 @@ public:
     {
         const Scan &s = scan(which);
         if (s.keyed())
-            return find_first_low_or_end(strng_, from, kMaxLength, Keyed{&s.acts_on()});
+            return find_first_folded_or_end(strng_, from, kMaxLength, by_least_bytes(s.acts_on()));
         return find_first_or_end(strng_, from, kMaxLength, Table{&s.acts_on()});
     }
     // The last member before `to`, or -1.
