@@ -321,6 +321,17 @@ TEST(ScanForms, CountsAgree)
     });
 }
 
+namespace {
+// The members of `set` in [from, to), counted one byte at a time.
+int members_in(const byte *s, int from, int to, const ByteSet &set)
+{
+    int n = 0;
+    for (int i = from; i < to; ++i)
+        n += set.contains(s[i]);
+    return n;
+}
+} // namespace
+
 // The difference of two counts, against the two counts, over long runs of
 // one sign that move the signed byte counters to their limits.
 TEST(ScanForms, CountDifferencesAgree)
@@ -357,7 +368,7 @@ TEST(ScanForms, CountDifferencesAgree)
                 const int end = std::min(static_cast<int>(size), max);
                 int got = -1, last = -2;
                 ASSERT_EQ(f.count_difference_to_end(cut, from, max, d, got, last),
-                          sc::scalar::count_in(cut, from, end, d.plus) - sc::scalar::count_in(cut, from, end, d.minus))
+                          members_in(cut, from, end, d.plus) - members_in(cut, from, end, d.minus))
                     << from << ".." << to << " of " << text.size();
                 ASSERT_EQ(got, end);
                 ASSERT_EQ(last, std::max(sc::scalar::find_last(cut, from, end, sc::Table{&d.plus}),

@@ -56,15 +56,6 @@ inline int find_last_to_end(const byte *s, int max, Set set, int &length)
     return last;
 }
 
-template <class Set>
-inline int count_in(const byte *s, int from, int to, Set set)
-{
-    int n = 0;
-    for (int i = from; i < to; ++i)
-        n += set.contains(s[i]);
-    return n;
-}
-
 // The members of `set` in [from, to), with those of `other` in
 // `other_count`.
 template <class Set>
