@@ -153,6 +153,22 @@ int find_first_folded_or_end(const byte *s, int from, int max, FoldedKeyed set)
                          : find_first_folded_or_end_by<V, false>(s, from, max, set);
 }
 
+// The steps from `at` on that cannot hold a member or the terminator
+// passed: the first that may, or the one that reaches `limit`. A function
+// of its own, on a boundary of 64 bytes, so that its loop lies at the same
+// place in every build: laid out inside the search, the same instructions
+// ran at two thirds of their speed in some builds.
+template <Ops V, bool kFill>
+[[gnu::noinline, gnu::aligned(64)]] std::uintptr_t pass_folded_steps(const FoldTest<V, kFill> &test, std::uintptr_t at,
+                                                                     std::uintptr_t limit)
+{
+    constexpr std::uintptr_t kStep = 4 * V::kWidth;
+    const FoldTest<V, kFill> held = test; // in registers, not read again each step
+    while (at + kStep < limit && !held.may_hold(reinterpret_cast<const byte *>(at))) [[likely]]
+        at += kStep;
+    return at;
+}
+
 // The last member in [0, n), or -1, with n = min(the index of the
 // terminator, max) in `length`, as find_last_to_end: the steps that cannot
 // hold a member or the terminator are passed, and from the first that may
@@ -166,9 +182,7 @@ template <Ops V, bool kFill>
     const std::uintptr_t limit = start + static_cast<std::uintptr_t>(max); // where byte max would be
     std::uintptr_t at = start - start % kStep;
     if (at + kStep < limit && !test.may_hold_from(reinterpret_cast<const byte *>(at), static_cast<int>(start - at))) {
-        at += kStep;
-        while (at + kStep < limit && !test.may_hold(reinterpret_cast<const byte *>(at))) [[likely]]
-            at += kStep;
+        at = pass_folded_steps<V, kFill>(test, at + kStep, limit);
     }
     const int passed = at > start ? static_cast<int>(at - start) : 0;
     const int i = find_last_to_end_by<V>(s + passed, max - passed, set.keyed, zero_matcher<V>(set.keyed), length);
