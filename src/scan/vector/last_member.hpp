@@ -297,32 +297,41 @@ template <Ops V, class Set, class M>
     }
 }
 
+// A text that ends in the register that holds its first byte (a short
+// one), or whose limit falls in it, is answered from that register alone:
+// whether it was, with the last member (or -1) in `last` and the length in
+// `length`. Callers ask before the set-up of the steps and the register
+// saves of the whole search (which the 64-bit Windows convention makes for
+// most vector registers). `match` finds a member or the terminator.
+template <Ops V, class M>
+bool last_in_first_register(const byte *s, int max, const M &match, int &length, int &last)
+{
+    constexpr int W = V::kWidth;
+    const int lane = static_cast<int>(reinterpret_cast<std::uintptr_t>(s) % W);
+    const typename V::reg v = V::load_aligned(s - lane);
+    const std::uint32_t zeros = V::bits(V::eq(v, V::zero())) >> lane;
+    if (zeros == 0 && max > W - lane)
+        return false;
+    const int first_zero = zeros != 0 ? lowest_bit(zeros) : W;
+    const int end = first_zero < max ? first_zero : (max < W - lane ? max : W - lane);
+    const std::uint32_t members = (hit_bits<V, M>(hits_of<V>(match, v)) >> lane) & ~lanes_from(end);
+    length = end;
+    last = members != 0 ? highest_bit(members) : -1;
+    return true;
+}
+
 template <Ops V, class Set>
 int find_last_to_end(const byte *s, int max, Set set, int &length)
 {
-    constexpr int W = V::kWidth;
     if (max <= 0) {
         length = 0;
         return -1;
     }
     // The matcher finds a member or the terminator.
     return with_zero_matcher<V>(set, [&](const auto &match) {
-        using M = std::remove_cvref_t<decltype(match)>;
-        // A text that ends in the register that holds its first byte (a
-        // short one) is answered from that register alone, here, before the
-        // set-up of the steps and the register saves of the whole search
-        // (which the 64-bit Windows convention makes for most vector
-        // registers).
-        const int lane = static_cast<int>(reinterpret_cast<std::uintptr_t>(s) % W);
-        const typename V::reg v = V::load_aligned(s - lane);
-        const std::uint32_t zeros = V::bits(V::eq(v, V::zero())) >> lane;
-        if (zeros != 0 || max <= W - lane) {
-            const int first_zero = zeros != 0 ? lowest_bit(zeros) : W;
-            const int end = first_zero < max ? first_zero : (max < W - lane ? max : W - lane);
-            const std::uint32_t members = (hit_bits<V, M>(hits_of<V>(match, v)) >> lane) & ~lanes_from(end);
-            length = end;
-            return members != 0 ? highest_bit(members) : -1;
-        }
+        int last;
+        if (last_in_first_register<V>(s, max, match, length, last))
+            return last;
         return find_last_to_end_by<V>(s, max, set, match, length);
     });
 }

@@ -193,26 +193,14 @@ template <Ops V, bool kFill>
 template <Ops V>
 int find_last_folded_to_end(const byte *s, int max, FoldedKeyed set, int &length)
 {
-    constexpr int W = V::kWidth;
     if (max <= 0) {
         length = 0;
         return -1;
     }
-    // A text that ends in the register that holds its first byte (a short
-    // one) is answered from that register alone, before the set-up of the
-    // steps and the register saves of the whole search.
-    const auto match = zero_matcher<V>(set.keyed);
-    using M = std::remove_cvref_t<decltype(match)>;
-    const int lane = static_cast<int>(reinterpret_cast<std::uintptr_t>(s) % W);
-    const typename V::reg v = V::load_aligned(s - lane);
-    const std::uint32_t zeros = V::bits(V::eq(v, V::zero())) >> lane;
-    if (zeros != 0 || max <= W - lane) {
-        const int first_zero = zeros != 0 ? lowest_bit(zeros) : W;
-        const int end = first_zero < max ? first_zero : (max < W - lane ? max : W - lane);
-        const std::uint32_t members = (hit_bits<V, M>(hits_of<V>(match, v)) >> lane) & ~lanes_from(end);
-        length = end;
-        return members != 0 ? highest_bit(members) : -1;
-    }
+    // A short text is answered from the register that holds its first byte.
+    int last;
+    if (last_in_first_register<V>(s, max, zero_matcher<V>(set.keyed), length, last))
+        return last;
     return set.fill != 0 ? find_last_folded_to_end_by<V, true>(s, max, set, length)
                          : find_last_folded_to_end_by<V, false>(s, max, set, length);
 }
