@@ -309,6 +309,17 @@ struct DifferenceSteps<V> {
     typename V::reg keys, steps;
 };
 
+// The last lane of a group that holds a member (a lane whose step or code
+// is not 0): the group's registers read from its end back, every one of
+// them bytes of the text, the group having no terminator.
+template <Ops V>
+int last_in_group(const byte *s, int group_end, const DifferenceSteps<V> &steps)
+{
+    for (int i = group_end - V::kWidth;; i -= V::kWidth)
+        if (const std::uint32_t m = ~V::bits(V::eq(steps(V::load_aligned(s + i)), V::zero())) & V::kAllLanes)
+            return i + highest_bit(m);
+}
+
 // The members of d.plus less those of d.minus: each step register holds
 // -1, 0 or 1 a lane, at most 4 a step, so 31 steps keep every lane within a
 // signed byte. The pass also keeps the last member of either set: exactly
@@ -372,20 +383,11 @@ struct DifferencePass {
         }
         return false;
     }
-    // The last member, where it lies in a group: the group's registers from
-    // its end back (every one a byte of the text, the group having no
-    // terminator).
+    // The last member, where it lies in a group.
     void finish()
     {
-        if (!in_group)
-            return;
-        for (int i = group_end - V::kWidth;; i -= V::kWidth) {
-            const std::uint32_t m = ~V::bits(V::eq(steps(V::load_aligned(s + i)), V::zero())) & V::kAllLanes;
-            if (m != 0) {
-                last = i + highest_bit(m);
-                return;
-            }
-        }
+        if (in_group)
+            last = last_in_group<V>(s, group_end, steps);
     }
     const byte *s;
     DifferenceSteps<V> steps;
@@ -467,20 +469,12 @@ struct SplitDifferencePass {
         return false;
     }
     // The counts not added up yet, and the last member, where it lies in a
-    // group: the group's registers from its end back (every one a byte of
-    // the text, the group having no terminator).
+    // group.
     void finish()
     {
         add_up();
-        if (!in_group)
-            return;
-        for (int i = group_end - V::kWidth;; i -= V::kWidth) {
-            const std::uint32_t m = ~V::bits(V::eq(codes(V::load_aligned(s + i)), V::zero())) & V::kAllLanes;
-            if (m != 0) {
-                last = i + highest_bit(m);
-                return;
-            }
-        }
+        if (in_group)
+            last = last_in_group<V>(s, group_end, codes);
     }
     const byte *s;
     DifferenceSteps<V> codes;
