@@ -44,6 +44,17 @@ constexpr int kShortPrefix = 128;
 // markers are counted, in one fused search: the scan has nothing to find
 // before it, and a text without one is read once. Apart from the export,
 // so that a short prefix's path sets up nothing it does not use.
+//
+// A single forward pass was measured against this and is not used. With
+// Q(k) the start markers less the cancelling ends in [0, k), the backward
+// scan stops at the last k < n with Q(k) < Q(n), so a pass that keeps each
+// 128-byte step's Q and least Q (exact from its four-byte sums where its
+// opens all come before its closes), then walks the steps back, reads the
+// text once. It ran typical text at 4.5 to 5.5 times a length measure
+// (this form 5.1 in the same runs), text without markers at 1.75 (1.4) and
+// marker-dense text at 3.5 (2.6, where the backward scan stops near the
+// end): the work on each step that holds a marker, its codes, sums and
+// their bit counts, costs about what the length measure it saves does.
 [[gnu::noinline]] int left_over_after_search(const unsigned char *strng, int max, int (&font)[2])
 {
     const int first = find_first_role_or_end(strng, max, enclosing, font);
