@@ -284,6 +284,14 @@ int find_nth_or_end(const byte *s, int max, OneByte value, int &n)
 // which counts where the lane holds that byte (a lane from 128 on looks up
 // 0, which its byte is not); without one, minus less plus by ranges (a
 // match is -1).
+//
+// Two lookups and two more operations a register, and the lookups bound
+// the pass: one lookup fewer a register made it about a fifth faster. No
+// form of three operations gives the markers of each set and the
+// terminator codes of their own and every other byte 0: neither one lookup
+// and two operations, nor two operations on every lane and one lookup, nor
+// a lookup, one operation and a second lookup (each searched over every
+// operation of Ops, every constant and every byte).
 template <Ops V>
 struct DifferenceSteps {
     DifferenceSteps(const CountDifference &d, bool)

@@ -137,7 +137,9 @@ int find_last_pair_to_end(const byte *s, int max, OneByte first, OneByte second,
         }
         const byte *p = s + offset;
         // Each register folded in as it is loaded: the least byte and the
-        // pairs so far.
+        // pairs so far. (The same test with each pair taken as the OR of
+        // two XORs, 0 where it matches, and one least byte of those and the
+        // registers' took as many operations and ran a little slower.)
         typename V::reg v = V::load_aligned(p);
         typename V::reg least = v, pairs = pair_ends(p, v);
         // Unrolled, or 32-bit code keeps a loop of three steps here.
