@@ -321,46 +321,72 @@ namespace shape_detail {
 inline void set_does_not_fold_below_the_line_breaks() {}
 } // namespace shape_detail
 
+// A fold of a keyed set (flip or fill, and top, as FoldedKeyed holds them),
+// and the cost it was chosen by; a cost below 0 where none exists.
+struct Fold {
+    byte flip = 0, fill = 0, top = 0;
+    int cost = -1;
+};
+
+// The fold of a keyed set that the fewest bytes pass, never a line break
+// that is no member; where `spared` is given, first the fold that the
+// fewest of its bytes pass that are no members (the markers, for a search
+// that should pass text of other markers at the length measure's speed).
+// Not consteval, so that a set built at compile time inside another
+// object (a validator's scan) can take it.
+constexpr Fold best_fold(const ByteSet &s, const ByteSet &spared = ByteSet{})
+{
+    // What each byte counts, and the members (a keyed set has at most 16
+    // and the terminator): a loop of few operations, as compile-time
+    // evaluation of a validator's scans allows.
+    std::array<int, 256> weight{};
+    std::array<byte, 17> members{};
+    int count = 1; // members[0] is the terminator
+    byte all = 0;
+    for (int b = 0; b < 256; ++b) {
+        const bool member = b == 0 || s.contains(static_cast<byte>(b));
+        if (b != 0 && member && count < 17) {
+            members[count++] = static_cast<byte>(b);
+            all = static_cast<byte>(all | b);
+        }
+        // A line break that is no member may never pass; each of `spared`
+        // that is no member counts as more than all others together.
+        weight[b] = member ? 1 : (b == '\n' || b == '\r') ? -1 : spared.contains(static_cast<byte>(b)) ? 256 : 1;
+    }
+    auto fold_of = [](const Fold &f, int b) { return f.fill != 0 ? b | f.fill : b ^ f.flip; };
+    auto with_top = [&](Fold f, int bound) {
+        int top = 0;
+        for (int k = 0; k < count; ++k)
+            top = fold_of(f, members[k]) > top ? fold_of(f, members[k]) : top;
+        f.top = static_cast<byte>(top);
+        // The bytes that pass the fold's test, by their weights; given up
+        // once no better than `bound`.
+        int cost = 0;
+        for (int b = 0; b < 256 && (bound < 0 || cost < bound); ++b)
+            if (fold_of(f, b) <= top) {
+                if (weight[b] < 0)
+                    return Fold{};
+                cost += weight[b];
+            }
+        f.cost = bound < 0 || cost < bound ? cost : -1;
+        return f;
+    };
+    Fold best = with_top(Fold{0, all, 0, 0}, -1);
+    for (int flip = 0; flip < 256; ++flip) {
+        const Fold f = with_top(Fold{static_cast<byte>(flip), 0, 0, 0}, best.cost);
+        if (f.cost >= 0)
+            best = f;
+    }
+    return best;
+}
+
 consteval FoldedKeyed folded_keyed(const ByteSet &s)
 {
     const Keyed k = keyed(s);
-    // The bytes that pass a fold's test; -1 where a line break that is no
-    // member would pass it.
-    auto passing = [&s](const FoldedKeyed &f) {
-        int n = 0;
-        for (int b = 0; b < 256; ++b)
-            if (f.fold(static_cast<byte>(b)) <= f.top) {
-                if ((b == '\n' || b == '\r') && !s.contains(static_cast<byte>(b)))
-                    return -1;
-                ++n;
-            }
-        return n;
-    };
-    auto with_top = [&s](FoldedKeyed f) {
-        int top = f.fold(0);
-        for (int b = 1; b < 256; ++b)
-            if (s.contains(static_cast<byte>(b)) && f.fold(static_cast<byte>(b)) > top)
-                top = f.fold(static_cast<byte>(b));
-        f.top = static_cast<byte>(top);
-        return f;
-    };
-    byte all = 0;
-    for (int b = 1; b < 256; ++b)
-        if (s.contains(static_cast<byte>(b)))
-            all = static_cast<byte>(all | b);
-    FoldedKeyed best = with_top(FoldedKeyed{k, 0, all, 0});
-    int fewest = passing(best);
-    for (int flip = 0; flip < 256; ++flip) {
-        const FoldedKeyed f = with_top(FoldedKeyed{k, static_cast<byte>(flip), 0, 0});
-        const int n = passing(f);
-        if (n >= 0 && (fewest < 0 || n < fewest)) {
-            best = f;
-            fewest = n;
-        }
-    }
-    if (fewest < 0)
+    const Fold f = best_fold(s);
+    if (f.cost < 0)
         shape_detail::set_does_not_fold_below_the_line_breaks();
-    return best;
+    return FoldedKeyed{k, f.flip, f.fill, f.top};
 }
 
 } // namespace tagweft::scan

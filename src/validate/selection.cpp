@@ -32,12 +32,25 @@ int check_selected_text(const Scan &check, const byte *sel)
 
 namespace {
 
-// The last member of the set in [0, to), all of it text, or -1. The
+// The last member of a scan's set in [0, max), all of it text up to the
+// terminator, or -1, with the bytes read in `length`: by the scan's fold
+// where its set is keyed, which passes the steps that cannot hold a member
+// at about the length measure's speed.
+int last_to_end(const Scan &scan, const byte *s, int max, int &length)
+{
+    if (scan.keyed() && scan.fold().cost >= 0)
+        return find_last_folded_to_end(s, max, scan.folded(), length);
+    if (scan.keyed())
+        return find_last_to_end(s, max, Keyed{&scan.acts_on()}, length);
+    return find_last_to_end(s, max, Table{&scan.acts_on()}, length);
+}
+
+// The last member of the scan's set in [0, to), all of it text, or -1. The
 // bytes just before `to` are searched backward first, where the member
 // sought usually is; the rest in one forward pass, which reads a text that
 // holds no member (or none near) faster than a backward scan does.
 template <class Set>
-int last_before(const byte *s, int to, Set set)
+int last_before(const Scan &scan, const byte *s, int to, Set set)
 {
     constexpr int kNear = 256;
     const int near = to > kNear ? to - kNear : 0;
@@ -45,7 +58,7 @@ int last_before(const byte *s, int to, Set set)
     if (i >= near || near == 0)
         return i;
     int length = 0;
-    return find_last_to_end(s, near, set, length);
+    return last_to_end(scan, s, near, length);
 }
 
 // The text bytes among the first `count`, as prefix_length gives it, byte
@@ -62,16 +75,6 @@ int bytes_before(const byte *s, int count)
     return n;
 }
 
-// A keyed set of low bytes as the folded search takes it, folded by
-// nothing: a step whose least bytes are all above the set's highest member
-// holds none, and is passed by that test alone.
-FoldedKeyed by_least_bytes(const ByteSet &set)
-{
-    const ByteRanges &r = set.ranges();
-    const byte top = r.count <= 0 || r.complement ? byte{0xFF} : static_cast<byte>(r.lo[r.count - 1] + r.span[r.count - 1]);
-    return {Keyed{&set}, 0, 0, top};
-}
-
 // The searches of the phases over a text of any length, each scan's set
 // searched by the scanning layer.
 class LongSearch {
@@ -79,20 +82,20 @@ public:
     LongSearch(const Routine &r, const byte *strng) : r_(r), strng_(strng) {}
 
     // The first member at or after `from`, or the text's end. A keyed set
-    // (one of low bytes: every keyed set of the validators) is searched with
-    // the test of each step's least bytes first, at the length measure's
-    // speed where the text holds none so low.
+    // is searched by its fold, which passes the steps that cannot hold a
+    // member (line breaks and other markers among them) at about the length
+    // measure's speed.
     int first_or_end(Searched which, int from) const
     {
         const Scan &s = scan(which);
-        if (s.keyed())
-            return find_first_folded_or_end(strng_, from, kMaxLength, by_least_bytes(s.acts_on()));
+        if (s.keyed() && s.fold().cost >= 0)
+            return find_first_folded_or_end(strng_, from, kMaxLength, s.folded());
         return find_first_or_end(strng_, from, kMaxLength, Table{&s.acts_on()});
     }
     // The last member before `to`, or -1.
     int last_before(Searched which, int to) const
     {
-        return with_set(which, [&](auto set) { return selection::last_before(strng_, to, set); });
+        return with_set(which, [&](auto set) { return selection::last_before(scan(which), strng_, to, set); });
     }
     // The last member in [from, to), or from - 1.
     int last_in(Searched which, int from, int to) const
@@ -122,9 +125,7 @@ public:
             return n;
         }
         int length = 0;
-        last = with_set(which, [&](auto set) {
-            return find_last_to_end(strng_, count < kMaxLength ? count : kMaxLength, set, length);
-        });
+        last = last_to_end(scan(which), strng_, count < kMaxLength ? count : kMaxLength, length);
         return length;
     }
     // f called with a scan's set in the form its searches take: keyed

@@ -93,6 +93,8 @@ public:
         }
         acts_on_ = ByteSet::where([&actions = actions_](byte b) { return actions[b].step != Step::Pass; });
         keyed_ = scan::fits_keyed(acts_on_);
+        if (keyed_)
+            fold_ = scan::best_fold(acts_on_, model::markers_all);
     }
 
     constexpr const Action &operator[](byte b) const { return actions_[b]; }
@@ -103,11 +105,20 @@ public:
     // Whether that set is also a keyed one (scan/shapes.hpp), which a
     // search tests by one table lookup a register instead of two.
     constexpr bool keyed() const { return keyed_; }
+    // For a keyed set, the fold by which its fused searches pass the steps
+    // that cannot hold a member (FoldedKeyed): one that no line break and
+    // as few other markers as may be pass, so that text of other markers is
+    // passed as quickly as text without any. Its cost is below 0 where the
+    // set is not keyed or no such fold exists.
+    constexpr const scan::Fold &fold() const { return fold_; }
+    // The set in the form the folded searches take.
+    scan::FoldedKeyed folded() const { return {scan::Keyed{&acts_on_}, fold_.flip, fold_.fill, fold_.top}; }
 
 private:
     std::array<Action, 256> actions_{};
     ByteSet acts_on_{};
     bool keyed_ = false;
+    scan::Fold fold_{};
 };
 
 // What distinguishes one validator from another: one scan per phase.
@@ -191,6 +202,15 @@ consteval bool searches_fit_tables(const Routine &r)
     return fits(r.leading_space_skip) && fits(r.start_scan) && fits(r.look_back) && fits(r.selected_text_check) &&
            fits(r.end_scan) && (!r.end_scan_in_bitmap || fits(*r.end_scan_in_bitmap)) &&
            (!r.widened_range_check || fits(*r.widened_range_check));
+}
+
+// Whether every keyed scan of a routine has a fold (Scan::fold), which its
+// fused searches take. Each validator with keyed scans asserts it.
+consteval bool keyed_scans_fold(const Routine &r)
+{
+    const auto folds = [](const Scan &scan) { return !scan.keyed() || scan.fold().cost >= 0; };
+    return folds(r.leading_space_skip) && folds(r.start_scan) && folds(r.look_back) && folds(r.end_scan) &&
+           (!r.end_scan_in_bitmap || folds(*r.end_scan_in_bitmap));
 }
 
 // The scans of a routine that search the text, as the phases name them to

@@ -29,6 +29,7 @@ constexpr Routine indent = {
 static_assert(skips_only_spaces(indent.leading_space_skip));
 static_assert(searches_fit_tables(indent));
 static_assert(scans_cover_widened_check(indent));
+static_assert(keyed_scans_fold(indent));
 
 } // namespace
 
