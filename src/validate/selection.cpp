@@ -75,6 +75,16 @@ int bytes_before(const byte *s, int count)
     return n;
 }
 
+// A keyed set of low bytes as the folded search takes it, folded by
+// nothing: a step whose least bytes are all above the set's highest member
+// holds none, and is passed by that test alone.
+FoldedKeyed by_least_bytes(const ByteSet &set)
+{
+    const ByteRanges &r = set.ranges();
+    const byte top = r.count <= 0 || r.complement ? byte{0xFF} : static_cast<byte>(r.lo[r.count - 1] + r.span[r.count - 1]);
+    return {Keyed{&set}, 0, 0, top};
+}
+
 // The searches of the phases over a text of any length, each scan's set
 // searched by the scanning layer.
 class LongSearch {
@@ -84,12 +94,16 @@ public:
     // The first member at or after `from`, or the text's end. A keyed set
     // is searched by its fold, which passes the steps that cannot hold a
     // member (line breaks and other markers among them) at about the length
-    // measure's speed.
+    // measure's speed; one without a fold of its own, with the test of each
+    // step's least bytes first, at that speed where the text holds none as
+    // low as its highest member.
     int first_or_end(Searched which, int from) const
     {
         const Scan &s = scan(which);
         if (s.keyed() && s.fold().cost >= 0)
             return find_first_folded_or_end(strng_, from, kMaxLength, s.folded());
+        if (s.keyed())
+            return find_first_folded_or_end(strng_, from, kMaxLength, by_least_bytes(s.acts_on()));
         return find_first_or_end(strng_, from, kMaxLength, Table{&s.acts_on()});
     }
     // The last member before `to`, or -1.

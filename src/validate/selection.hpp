@@ -93,8 +93,29 @@ public:
         }
         acts_on_ = ByteSet::where([&actions = actions_](byte b) { return actions[b].step != Step::Pass; });
         keyed_ = scan::fits_keyed(acts_on_);
-        if (keyed_)
-            fold_ = scan::best_fold(acts_on_, model::markers_all);
+        if (keyed_) {
+            // The fold is taken where it passes fewer of the line breaks
+            // and markers that are no members than the test of the least
+            // bytes does (a step passes it where no byte is as low as the
+            // highest member): where it does not, that test costs one
+            // operation a register less.
+            const scan::Fold fold = scan::best_fold(acts_on_, model::markers_all);
+            int highest = 0;
+            for (int b = 1; b < 256; ++b)
+                if (acts_on_.contains(static_cast<byte>(b)))
+                    highest = b;
+            const auto strays = [this](auto passes) {
+                int n = 0;
+                for (int b = 1; b < 256; ++b)
+                    if (!acts_on_.contains(static_cast<byte>(b)) && passes(b) &&
+                        (model::markers_all.contains(static_cast<byte>(b)) || b == '\n' || b == '\r'))
+                        ++n;
+                return n;
+            };
+            const auto folded = [&fold](int b) { return (fold.fill != 0 ? b | fold.fill : b ^ fold.flip) <= fold.top; };
+            if (fold.cost >= 0 && strays(folded) < strays([highest](int b) { return b <= highest; }))
+                fold_ = fold;
+        }
     }
 
     constexpr const Action &operator[](byte b) const { return actions_[b]; }
@@ -106,10 +127,11 @@ public:
     // search tests by one table lookup a register instead of two.
     constexpr bool keyed() const { return keyed_; }
     // For a keyed set, the fold by which its fused searches pass the steps
-    // that cannot hold a member (FoldedKeyed): one that no line break and
-    // as few other markers as may be pass, so that text of other markers is
-    // passed as quickly as text without any. Its cost is below 0 where the
-    // set is not keyed or no such fold exists.
+    // that cannot hold a member (FoldedKeyed): the one that no line break
+    // and as few other markers as may be pass, so that text of other
+    // markers is passed as quickly as text without any. Its cost is below 0
+    // where the set is not keyed, or no fold passes fewer of those than the
+    // least bytes' test.
     constexpr const scan::Fold &fold() const { return fold_; }
     // The set in the form the folded searches take.
     scan::FoldedKeyed folded() const { return {scan::Keyed{&acts_on_}, fold_.flip, fold_.fill, fold_.top}; }
@@ -202,15 +224,6 @@ consteval bool searches_fit_tables(const Routine &r)
     return fits(r.leading_space_skip) && fits(r.start_scan) && fits(r.look_back) && fits(r.selected_text_check) &&
            fits(r.end_scan) && (!r.end_scan_in_bitmap || fits(*r.end_scan_in_bitmap)) &&
            (!r.widened_range_check || fits(*r.widened_range_check));
-}
-
-// Whether every keyed scan of a routine has a fold (Scan::fold), which its
-// fused searches take. Each validator with keyed scans asserts it.
-consteval bool keyed_scans_fold(const Routine &r)
-{
-    const auto folds = [](const Scan &scan) { return !scan.keyed() || scan.fold().cost >= 0; };
-    return folds(r.leading_space_skip) && folds(r.start_scan) && folds(r.look_back) && folds(r.end_scan) &&
-           (!r.end_scan_in_bitmap || folds(*r.end_scan_in_bitmap));
 }
 
 // The scans of a routine that search the text, as the phases name them to
