@@ -329,7 +329,7 @@ struct Fold {
 };
 
 // The fold of a keyed set that the fewest bytes pass, never a line break
-// that is no member; where `spared` is given, first the fold that the
+// that is no member (where the other is no member either); where `spared` is given, first the fold that the
 // fewest of its bytes pass that are no members (the markers, for a search
 // that should pass text of other markers at the length measure's speed).
 // Not consteval, so that a set built at compile time inside another
@@ -349,9 +349,17 @@ constexpr Fold best_fold(const ByteSet &s, const ByteSet &spared = ByteSet{})
             members[count++] = static_cast<byte>(b);
             all = static_cast<byte>(all | b);
         }
-        // A line break that is no member may never pass; each of `spared`
-        // that is no member counts as more than all others together.
-        weight[b] = member ? 1 : (b == '\n' || b == '\r') ? -1 : spared.contains(static_cast<byte>(b)) ? 256 : 1;
+        // A line break that is no member may never pass, unless the other
+        // one is a member: in text the two stand together, and the member
+        // ends the search there anyway. Such a line break, and each of
+        // `spared` that is no member, counts as more than all others
+        // together.
+        const bool line_break = b == '\n' || b == '\r';
+        const bool other_is_member = s.contains(b == '\n' ? byte{'\r'} : byte{'\n'});
+        weight[b] = member                                          ? 1
+                    : line_break                                    ? (other_is_member ? 256 : -1)
+                    : spared.contains(static_cast<byte>(b)) ? 256
+                                                                    : 1;
     }
     auto fold_of = [](const Fold &f, int b) { return f.fill != 0 ? b | f.fill : b ^ f.flip; };
     auto with_top = [&](Fold f, int bound) {

@@ -169,10 +169,30 @@ template <Ops V, bool kFill>
     return at;
 }
 
+// The steps from `at` on whose least bytes are all above `highest` (the
+// set's highest member) passed: the first with a byte as low, or the one
+// that reaches `limit`. One operation a register less than the fold's test,
+// for text with no byte as low (letters, braces); a function of its own for
+// the reason pass_folded_steps is.
+template <Ops V>
+[[gnu::noinline, gnu::aligned(64)]] std::uintptr_t pass_high_steps(typename V::reg highest, std::uintptr_t at,
+                                                                   std::uintptr_t limit)
+{
+    constexpr std::uintptr_t kStep = 4 * V::kWidth;
+    for (; at + kStep < limit; at += kStep) {
+        const typename V::reg least = least_of_step<V>(reinterpret_cast<const byte *>(at));
+        if (V::any(V::eq(V::min_u8(least, highest), least))) [[unlikely]]
+            break;
+    }
+    return at;
+}
+
 // The last member in [0, n), or -1, with n = min(the index of the
 // terminator, max) in `length`, as find_last_to_end: the steps that cannot
-// hold a member or the terminator are passed, and from the first that may
-// (in text with markers, one of the first few) find_last_to_end goes on.
+// hold a member or the terminator are passed, first by their least bytes
+// and from the first step with a byte as low as a member by the fold, and
+// from the first that may (in text with markers, one of the first few)
+// find_last_to_end goes on.
 template <Ops V, bool kFill>
 [[gnu::noinline]] int find_last_folded_to_end_by(const byte *s, int max, FoldedKeyed set, int &length)
 {
@@ -182,7 +202,9 @@ template <Ops V, bool kFill>
     const std::uintptr_t limit = start + static_cast<std::uintptr_t>(max); // where byte max would be
     std::uintptr_t at = start - start % kStep;
     if (at + kStep < limit && !test.may_hold_from(reinterpret_cast<const byte *>(at), static_cast<int>(start - at))) {
-        at = pass_folded_steps<V, kFill>(test, at + kStep, limit);
+        at = pass_high_steps<V>(V::set1(highest_member(set.keyed)), at + kStep, limit);
+        if (at + kStep < limit && !test.may_hold(reinterpret_cast<const byte *>(at)))
+            at = pass_folded_steps<V, kFill>(test, at + kStep, limit);
     }
     const int passed = at > start ? static_cast<int>(at - start) : 0;
     const int i = find_last_to_end_by<V>(s + passed, max - passed, set.keyed, zero_matcher<V>(set.keyed), length);
