@@ -628,13 +628,20 @@ std::string random_bytes(std::mt19937 &rng, int max_length)
 // Texts of 200 bytes to several KB: words of letters (and a byte above 127),
 // in half of them with spaces between, and the markers, line breaks, tabs,
 // punctuation and spaces that end the scans sprinkled in, densely in some
-// and a few times in several KB in others. The long stretches without a
-// byte that ends a scan are what the scans cross many bytes at a time.
+// and a few times in several KB in others; texts of nested links, and of
+// short lines. The long stretches without a byte that ends a scan are what
+// the scans cross many bytes at a time.
 std::vector<std::string> long_texts()
 {
     const std::string rare = Text::decode("[1][2][3][4][5][6][7][28][29][31][30][9][13][10][13][10] ._");
     auto texts = tagweft::test::sprinkled_texts(Text::decode("abcxyz[233]"), rare, 40, 200, 6000, 2718);
     for (std::string &s : tagweft::test::sprinkled_texts(Text::decode("abc xyz  "), rare, 40, 200, 3000, 2719))
+        texts.push_back(std::move(s));
+    // Nested links, whose markers no scan of ValidateIndent stops at and its
+    // folds pass, and lines ended by a carriage return and a line feed.
+    for (std::string &s : tagweft::test::sprinkled_texts(Text::decode("[2][31][2][31][1]"), rare, 24, 200, 6000, 2720))
+        texts.push_back(std::move(s));
+    for (std::string &s : tagweft::test::sprinkled_texts(Text::decode("ab[13][10]cd"), rare, 16, 200, 6000, 2721))
         texts.push_back(std::move(s));
     return texts;
 }

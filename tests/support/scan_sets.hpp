@@ -28,10 +28,20 @@ inline const model::DepthPairs kPairings({ByteSet::of(3), ByteSet::of(7), ByteSe
 // markers, two stops, and a stop that is a letter.
 inline constexpr ByteSet kOneEnd = ByteSet::of(31), kFontEnd = ByteSet::of(28), kIndentEnd = ByteSet::of(29),
                          kReturnOrEnd{"\r\37"}, kLetter = ByteSet::of('a');
+// ValidateIndent's start scan's set, and its fold that spares the markers
+// and lets the carriage return pass (the line feed is a member).
+inline constexpr ByteSet kIndentStartScan{"\5\6\7\n"};
+consteval scan::FoldedKeyed sparing_markers(const ByteSet &s)
+{
+    const scan::Fold f = scan::best_fold(s, model::markers_all);
+    return {scan::keyed(s), f.flip, f.fill, f.top};
+}
 inline constexpr scan::FoldedKeyed kFoldedSets[] = {
     scan::folded_keyed(kLinkStops),      scan::folded_keyed(kOneEnd),       scan::folded_keyed(kFontEnd),
     scan::folded_keyed(kIndentEnd),      scan::folded_keyed(kReturnOrEnd),  scan::folded_keyed(kLetter),
     scan::folded_keyed(model::link_family), scan::folded_keyed(model::markers_all),
-    scan::folded_keyed(model::start_markers_all)};
+    scan::folded_keyed(model::start_markers_all), sparing_markers(kIndentStartScan)};
+static_assert(sparing_markers(kIndentStartScan).fold('\r') <= sparing_markers(kIndentStartScan).top &&
+              sparing_markers(kIndentStartScan).fold(2) > sparing_markers(kIndentStartScan).top);
 
 } // namespace tagweft::test::scan_sets
