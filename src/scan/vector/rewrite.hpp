@@ -70,6 +70,14 @@ void pack_half(typename V::half v, std::uint32_t keep, byte *to)
 // block's bytes come before its stores: no byte is overwritten before it
 // has been read.
 //
+// On text with markers the test of whether a block holds one is often not
+// foreseen, yet the forms without it that were measured were slower: steps
+// of four registers, each with at most two members moved without a branch,
+// took more than twice as long, bound by their work per register rather
+// than by any branch; moving the block after a block with members along
+// with it, so that a construct that runs on into the next block passes the
+// test once, took about a sixth longer.
+//
 // The moves work on a copy of the text's pointer and matcher: byte stores
 // may alias anything in memory, and the copies keep them in registers.
 template <Ops V, class M>
