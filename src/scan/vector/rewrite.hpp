@@ -197,7 +197,11 @@ struct Compactor {
             second = rest != 0;
 #endif
         }
-        const byte *const one = kLaneRamp.after_lane(shift1), *const two = kLaneRamp.after_lane(shift2);
+        // The masks' places from one base, less the shifts taken as
+        // unsigned (they are never negative): a subtraction each, with no
+        // sign extension.
+        const byte *const ramp = kLaneRamp.after_lane(0);
+        const byte *const one = ramp - static_cast<unsigned>(shift1), *const two = ramp - static_cast<unsigned>(shift2);
         const reg a1 = V::load(p + at + 1), a2 = V::load(p + at + 2);
         const reg b1 = V::load(p + at + W + 1), b2 = V::load(p + at + W + 2);
         V::store(p + out, V::select(V::load(one), V::select(V::load(two), a2, a1), a));
