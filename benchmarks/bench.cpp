@@ -124,11 +124,11 @@ const std::vector<Input> &hard_searches()
 // One benchmark's own copy of its input, and what the calls need.
 struct Case {
     explicit Case(const Input &input, std::size_t size)
-        : original(input.text.substr(0, size)), buffer(original.size() + 1 + kAlign),
+        : original(input.text.substr(0, size)), buffer(original.size() + 1 + kPage + kPlace),
           pattern(input.pattern.begin(), input.pattern.end()), length(static_cast<int16_t>(original.size()))
     {
         const auto address = reinterpret_cast<std::uintptr_t>(buffer.data());
-        start = buffer.data() + (kAlign - address % kAlign) % kAlign;
+        start = buffer.data() + (kPage - address % kPage) % kPage + kPlace;
         restore();
         start[original.size()] = 0;
         pattern.push_back(0);
@@ -140,10 +140,16 @@ struct Case {
         if (link_starts > 0)
             link_end = original.find('\x1f', last_link);
     }
-    // Every text starts on a cache line, so that how it falls into the cache
-    // is the same in every run and in both processes: a 32,767-byte text
-    // fills the first level of a 32 KiB cache, and one starting mid-line
-    // takes a line more than it holds.
+    // Every text starts at the same place within a page, in every run, in
+    // both processes and on every platform: on a cache line, as a 32,767-byte
+    // text fills the first level of a 32 KiB cache and one starting mid-line
+    // takes a line more than it holds; and at the same distance from the
+    // page's start, as where a short text lies among the stack's and the
+    // other buffers' addresses (equal low 12 bits make the processor hold a
+    // load back behind a store it might depend on) changes a tiny text's
+    // time by as much as the call. The heap gives no such place by itself:
+    // glibc's addresses move from run to run, wine's stay where one build
+    // put them.
     unsigned char *text() { return start; }
 
     // Copies the input back after a call that rewrote it: 16 bytes at a
@@ -170,8 +176,10 @@ struct Case {
     bool restore_after_call = false;
 
     std::string original;
-    static constexpr std::size_t kAlign = 64;
-    std::vector<unsigned char> buffer; // the text, and room to align it
+    static constexpr std::size_t kPage = 4096;
+    // A cache line's start away from both ends of the page.
+    static constexpr std::size_t kPlace = 33 * 64;
+    std::vector<unsigned char> buffer; // the text, and room to place it
     unsigned char *start;              // where the text starts in it
     std::vector<unsigned char> pattern;
     int16_t length;
