@@ -143,13 +143,12 @@ struct Case {
     // Every text starts at the same place within a page, in every run, in
     // both processes and on every platform: on a cache line, as a 32,767-byte
     // text fills the first level of a 32 KiB cache and one starting mid-line
-    // takes a line more than it holds; and at the same distance from the
-    // page's start, as where a short text lies among the stack's and the
-    // other buffers' addresses (equal low 12 bits make the processor hold a
-    // load back behind a store it might depend on) changes a tiny text's
-    // time by as much as the call. The heap gives no such place by itself:
-    // glibc's addresses move from run to run, wine's stay where one build
-    // put them.
+    // takes a line more than it holds; and at one distance from the page's
+    // start, so that the platforms' rows time the same placement of a text
+    // among the addresses the processor tells apart by their low 12 bits
+    // (the stack's, the other buffers'). The heap gives no such place by
+    // itself: glibc's addresses move from run to run, wine's stay where one
+    // build put them.
     unsigned char *text() { return start; }
 
     // Copies the input back after a call that rewrote it: 16 bytes at a

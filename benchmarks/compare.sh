@@ -37,6 +37,20 @@ for preset in "${presets[@]}"; do
     cmake --build --preset "$preset" >/dev/null
 done
 
+# wine's server and services for each Windows build, started here, on every
+# processor this script may use, and kept until it ends. Started by the
+# first benchmark run instead, they would inherit its processor: their
+# start-up (a few seconds) and whatever they do later would then run on a
+# processor a benchmark is timed on. A server still running from an earlier
+# program is let end first, as it may be bound to one processor.
+wine_launchers=(build/bench-windows-x64/run-under-wine build/bench-windows-x86/run-under-wine)
+for launcher in "${wine_launchers[@]}"; do
+    "$launcher" --server -w
+    TAGWEFT_WINE_PERSIST=600 "$launcher" cmd /c exit </dev/null >/dev/null 2>&1
+done
+trap 'for launcher in "${wine_launchers[@]}"; do "$launcher" --server -k || true; done' EXIT
+sleep 5
+
 # Run from the output folder, so that the Windows programs read and write
 # their files there by relative names; wine's own messages go to stderr.
 out=build/compare

@@ -5,7 +5,11 @@
 # wine prefix of its own inside the build folder, without wine's debug
 # output, without offering to install wine's .NET and HTML runtimes, and
 # without starting wine's debugger when a program faults (as the death
-# tests of the guard-page suite make their child processes do).
+# tests of the guard-page suite make their child processes do), and without
+# wine's drivers for USB and input devices, which no program here uses and
+# one of which keeps a thread polling for devices (a few per cent of a
+# processor): the services inherit the affinity of the program that starts
+# them, so that thread ran on the processor a benchmark was pinned to.
 # The ctest fixture wine_prefix creates the prefix before any test runs, so
 # that the seconds this takes count against no test's time-out.
 if(CMAKE_CROSSCOMPILING_EMULATOR)
@@ -25,7 +29,10 @@ endif()
 # wine's server and its services outlive the program that started them and
 # keep the output they inherited open, so that ctest would wait for them
 # after the program ended. The launcher starts them first, with no output,
-# and keeps the server a few seconds past the last program.
+# and keeps the server a few seconds past the last program
+# (TAGWEFT_WINE_PERSIST seconds, 5 unless set). `run-under-wine --server
+# ARGS` runs the prefix's server with ARGS instead of a program (-w waits
+# for a running one to end, -k ends it and its services).
 get_filename_component(tagweft_wine_dir ${TAGWEFT_WINE} DIRECTORY)
 find_program(TAGWEFT_WINESERVER NAMES wineserver64 wineserver32 wineserver
     PATHS ${tagweft_wine_dir} NO_DEFAULT_PATH)
@@ -35,10 +42,14 @@ file(CONFIGURE OUTPUT ${TAGWEFT_WINE_LAUNCHER} @ONLY CONTENT [[#!/bin/sh
 # Runs a Windows program under wine, in this build's own wine prefix.
 WINEPREFIX="@PROJECT_BINARY_DIR@/wineprefix"
 WINEDEBUG=-all
-WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
+WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d;winebus.sys,wineusb.sys=d"
 export WINEPREFIX WINEDEBUG WINEDLLOVERRIDES
+if [ "${1-}" = --server ]; then
+    shift
+    exec "@TAGWEFT_WINESERVER@" "$@"
+fi
 if [ -d "$WINEPREFIX" ]; then
-    "@TAGWEFT_WINESERVER@" -p5 </dev/null >/dev/null 2>&1 || true
+    "@TAGWEFT_WINESERVER@" -p"${TAGWEFT_WINE_PERSIST:-5}" </dev/null >/dev/null 2>&1 || true
     "@TAGWEFT_WINE@" cmd /c exit </dev/null >/dev/null 2>&1 || true
 fi
 exec "@TAGWEFT_WINE@" "$@"
