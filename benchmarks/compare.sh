@@ -42,10 +42,11 @@ done
 # first benchmark run instead, they would inherit its processor: their
 # start-up (a few seconds) and whatever they do later would then run on a
 # processor a benchmark is timed on. A server still running from an earlier
-# program is let end first, as it may be bound to one processor.
+# program, whose services may be bound to one processor, is given a few
+# seconds to end and then ended.
 wine_launchers=(build/bench-windows-x64/run-under-wine build/bench-windows-x86/run-under-wine)
 for launcher in "${wine_launchers[@]}"; do
-    "$launcher" --server -w
+    timeout 10 "$launcher" --server -w || "$launcher" --server -k || true
     TAGWEFT_WINE_PERSIST=600 "$launcher" cmd /c exit </dev/null >/dev/null 2>&1
 done
 trap 'for launcher in "${wine_launchers[@]}"; do "$launcher" --server -k || true; done' EXIT
