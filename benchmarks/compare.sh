@@ -95,8 +95,11 @@ for ((round = 0; round < rounds; ++round)); do
         done
     fi
 done
-# The least time of every benchmark over the files given.
-least() { awk '!($1 in t) || $2 < t[$1] { t[$1] = $2 } END { for (k in t) print k, t[k] }' "$@" | sort; }
+# The least time of every benchmark over the files given, compared as
+# numbers: the Windows programs end their lines with a carriage return, and
+# a field that holds one is a string to awk, which would give the time that
+# sorts first as text (10.4 before 5.6).
+least() { awk '{ v = $2 + 0 } !($1 in t) || v < t[$1] { t[$1] = v } END { for (k in t) print k, t[k] }' "$@" | sort; }
 for i in 0 1 2; do
     label=${labels[$i]}
     least "$out/$label".*[0-9].times >"$out/$label.times"
