@@ -46,6 +46,10 @@ done
 # seconds to end and then ended.
 wine_launchers=(build/bench-windows-x64/run-under-wine build/bench-windows-x86/run-under-wine)
 for launcher in "${wine_launchers[@]}"; do
+    # A new build's prefix is made first, by a program of its own.
+    if [ ! -d "$(dirname "$launcher")/wineprefix" ]; then
+        "$launcher" cmd /c exit </dev/null >/dev/null 2>&1 || true
+    fi
     timeout 10 "$launcher" --server -w || "$launcher" --server -k || true
     TAGWEFT_WINE_PERSIST=600 "$launcher" cmd /c exit </dev/null >/dev/null 2>&1
 done
