@@ -327,7 +327,12 @@ struct Replaced<V> {
     }
     reg test(reg v) const
     {
-        return V::add(V::lookup_ascii(low, v), V::lookup16(high, V::bit_and(V::shift_right_4(v), V::set1(0x0F))));
+        typename V::reg shifted;
+        if constexpr (requires { V::shift_right_4_by_product(v); })
+            shifted = V::shift_right_4_by_product(v);
+        else
+            shifted = V::shift_right_4(v);
+        return V::add(V::lookup_ascii(low, v), V::lookup16(high, V::bit_and(shifted, V::set1(0x0F))));
     }
     static std::uint32_t replaced(reg t) { return ~V::top_bits(t) & V::kAllLanes; }
     reg rewrite(reg t, reg v) const
@@ -352,8 +357,12 @@ bool can_replace(Table keep)
 }
 
 // The lanes from `first` of the register loaded from `block`, up to the
-// terminator or lane `last`: the bytes to replace stored one by one, and the
-// lane where the text or the limit ends (`last` when neither).
+// terminator or lane `last`: the bytes to replace stored, and the lane where
+// the text or the limit ends (`last` when neither). Where V stores 16-byte
+// halves, a half that lies wholly among those lanes and holds a byte to
+// replace is stored whole, rewritten: one store instead of one a byte, which
+// a later read of those bytes takes from the store as it stands. The others
+// are stored one by one.
 template <Ops V>
 int replace_in_part(const Replaced<V> &r, byte *block, int first, int last, byte value)
 {
@@ -361,9 +370,31 @@ int replace_in_part(const Replaced<V> &r, byte *block, int first, int last, byte
     const std::uint32_t from = lanes_from(first) & V::kAllLanes;
     const std::uint32_t zeros = V::bits(V::eq(v, V::zero())) & from;
     const int end = zeros != 0 && lowest_bit(zeros) < last ? lowest_bit(zeros) : last;
-    for (std::uint32_t bytes = r.replaced(r.test(v)) & from & ~lanes_from(end); bytes != 0; bytes &= bytes - 1)
+    const typename V::reg t = r.test(v);
+    const std::uint32_t within = from & ~lanes_from(end);
+    std::uint32_t bytes = r.replaced(t) & within;
+    if constexpr (requires(typename V::half h) { V::store_half(block, h); })
+        if (bytes != 0) {
+            const typename V::reg rewritten = r.rewrite(t, v);
+            for (int k = 0; k < V::kWidth / 16; ++k) {
+                const std::uint32_t half = std::uint32_t{0xFFFF} << (16 * k);
+                if ((within & half) == half && (bytes & half) != 0) {
+                    V::store_half(block + 16 * k, V::half_of(rewritten, k));
+                    bytes &= ~half;
+                }
+            }
+        }
+    for (; bytes != 0; bytes &= bytes - 1)
         block[lowest_bit(bytes)] = value;
     return end;
+}
+
+// The register that ends the text, or reaches the limit at lane `last`: out
+// of line, so that the loops before it keep their layout.
+template <Ops V>
+[[gnu::noinline]] int replace_in_last(const Replaced<V> &r, byte *block, int last, byte value)
+{
+    return replace_in_part<V>(r, block, 0, last, value);
 }
 
 // The text from s[i], the first byte of a register, on. Up to a multiple of
@@ -400,7 +431,7 @@ template <Ops V>
                 break;
             one(at, v);
         }
-        return at < max ? at + replace_in_part<V>(r, p + at, 0, max - at < W ? max - at : W, value) : at;
+        return at < max ? at + replace_in_last<V>(r, p + at, max - at < W ? max - at : W, value) : at;
     };
     for (; (reinterpret_cast<std::uintptr_t>(p + i) / W) % kStep != 0; i += W) {
         if (i + W > max)
