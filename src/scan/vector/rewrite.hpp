@@ -356,6 +356,10 @@ bool can_replace(Table keep)
         return keep.set->ranges().count > 0;
 }
 
+// The instruction sets that store a 16-byte half of a register at once.
+template <class V>
+concept StoresHalves = ShuffleOps<V> && requires(typename V::half h, byte *q) { V::store_half(q, h); };
+
 // The lanes from `first` of the register loaded from `block`, up to the
 // terminator or lane `last`: the bytes to replace stored, and the lane where
 // the text or the limit ends (`last` when neither). Where V stores 16-byte
@@ -373,7 +377,7 @@ int replace_in_part(const Replaced<V> &r, byte *block, int first, int last, byte
     const typename V::reg t = r.test(v);
     const std::uint32_t within = from & ~lanes_from(end);
     std::uint32_t bytes = r.replaced(t) & within;
-    if constexpr (requires(typename V::half h) { V::store_half(block, h); })
+    if constexpr (StoresHalves<V>)
         if (bytes != 0) {
             const typename V::reg rewritten = r.rewrite(t, v);
             for (int k = 0; k < V::kWidth / 16; ++k) {
