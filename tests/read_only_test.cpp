@@ -93,9 +93,11 @@ INSTANTIATE_TEST_SUITE_P(NoChange, ReadOnlyText, ::testing::ValuesIn(kCases), ta
 // ReplaceSpaces writes only the blocks of 16 or 32 bytes that hold a byte it
 // replaces: a text whose first bytes, letters only, lie on a read-only page
 // and whose next bytes, one of them a space, lie on a writable page has the
-// space replaced and its read-only part left alone, for parts of 32 bytes
-// (the widest block) and more on each side, the space at every place. The
-// scanning layer's tests hold each implementation to its own width.
+// space replaced and its read-only part left alone, for parts of 16 bytes
+// (a half of the widest block, which the register that starts or ends a text
+// may store whole), 32 bytes (the widest block) and more on each side, the
+// space at every place. The scanning layer's tests hold each implementation
+// to its own width.
 TEST(ReadOnlyText, ReplaceSpacesWritesOnlyTheBlocksThatChange)
 {
     namespace platform = tagweft::test::platform;
@@ -103,7 +105,7 @@ TEST(ReadOnlyText, ReplaceSpacesWritesOnlyTheBlocksThatChange)
     unsigned char *pages = platform::map_pages(3 * page);
     platform::protect_pages(pages, 2 * page, platform::Access::read_write);
     unsigned char *const boundary = pages + page; // the writable page's first byte
-    for (const int part : {32, 64, 96})
+    for (const int part : {16, 32, 64, 96})
         for (int space = 0; space < part; ++space) {
             SCOPED_TRACE(std::to_string(part) + " bytes on each page, the space at " + std::to_string(space));
             platform::protect_pages(pages, page, platform::Access::read_write);
