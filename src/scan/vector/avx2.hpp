@@ -41,9 +41,12 @@ struct Avx2 {
     static std::uint32_t top_bits(reg v) { return static_cast<std::uint32_t>(_mm256_movemask_epi8(v)); }
     static reg shift_right_4(reg v) { return _mm256_srli_epi16(v, 4); }
     static reg shift_left_4(reg v) { return _mm256_slli_epi16(v, 4); }
+#if !defined(__i386__)
     // shift_right_4 by the high half of a product, which runs beside the
-    // byte shuffles where shifts compete with them for ports.
+    // byte shuffles where shifts compete with them for ports. Not in 32-bit
+    // code, whose eight vector registers have no room for its factor.
     static reg shift_right_4_by_product(reg v) { return _mm256_mulhi_epu16(v, _mm256_set1_epi16(0x1000)); }
+#endif
     // The four 64-bit sums of 8 lanes each, added as 32-bit values (each is
     // at most 8 * 255), without 64-bit moves, which 32-bit code lacks.
     static std::uint32_t sum_groups(reg sums)
@@ -117,7 +120,12 @@ struct Avx2 {
     }
     static void store_low_piece(byte *p, half v) { _mm_storel_epi64(reinterpret_cast<__m128i *>(p), v); }
     static void store_high_piece(byte *p, half v) { _mm_storeh_pd(reinterpret_cast<double *>(p), _mm_castsi128_pd(v)); }
+#if !defined(__i386__)
+    // A half stored at once, where a short text's replaced bytes would be
+    // stored one by one (rewrite.hpp). 32-bit code, short of registers,
+    // stores them one by one: the half's blend cost it more than it saved.
     static void store_half(byte *p, half v) { _mm_storeu_si128(reinterpret_cast<__m128i *>(p), v); }
+#endif
 };
 static_assert(ShuffleOps<Avx2>);
 

@@ -374,11 +374,12 @@ int replace_in_part(const Replaced<V> &r, byte *block, int first, int last, byte
     const std::uint32_t from = lanes_from(first) & V::kAllLanes;
     const std::uint32_t zeros = V::bits(V::eq(v, V::zero())) & from;
     const int end = zeros != 0 && lowest_bit(zeros) < last ? lowest_bit(zeros) : last;
-    const typename V::reg t = r.test(v);
-    const std::uint32_t within = from & ~lanes_from(end);
-    std::uint32_t bytes = r.replaced(t) & within;
-    if constexpr (StoresHalves<V>)
-        if (bytes != 0) {
+    std::uint32_t bytes;
+    if constexpr (StoresHalves<V>) {
+        const typename V::reg t = r.test(v);
+        const std::uint32_t within = from & ~lanes_from(end);
+        bytes = r.replaced(t) & within;
+        if (bytes != 0 && end - first >= 16) {
             const typename V::reg rewritten = r.rewrite(t, v);
             for (int k = 0; k < V::kWidth / 16; ++k) {
                 const std::uint32_t half = std::uint32_t{0xFFFF} << (16 * k);
@@ -388,6 +389,9 @@ int replace_in_part(const Replaced<V> &r, byte *block, int first, int last, byte
                 }
             }
         }
+    } else {
+        bytes = r.replaced(r.test(v)) & from & ~lanes_from(end);
+    }
     for (; bytes != 0; bytes &= bytes - 1)
         block[lowest_bit(bytes)] = value;
     return end;
