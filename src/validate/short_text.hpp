@@ -6,6 +6,35 @@
 // a text of a few bytes those cost more than the bytes.
 #pragma once
 
+// The short path takes SSE2's operations on x86 and NEON's on aarch64, from
+// the scanning layer's files of operations; elsewhere (the WebAssembly
+// modules, builds byte by byte or with a memory checker) the validators take
+// the long path alone. A 32-bit x86 processor may lack SSE2: there this
+// file is compiled for SSE2 by GCC's target pragma from its first include
+// to the short path's end, so that the phases and the headers' inline code
+// are inlined into the short path (GCC inlines no function compiled for
+// other instructions), and the short path is taken only where a vector
+// implementation was chosen, which the processor then has. The export's own
+// code after it is compiled as the rest of the library. What is compiled
+// for SSE2 and shared with other files is trivial inline code (accessors, a
+// set's bit test, the read of the chosen implementation), as in the
+// scanning layer's vector files; the range tests are internal. GCC warns of
+// the operations' lambdas, which return registers, where SSE2 is not the
+// whole file's target: they are inlined where they are used. clang, which
+// no 32-bit build here uses, takes the long path there.
+#if !defined(TAGWEFT_MEASURE_BYTEWISE) &&                                                                     \
+    (defined(TAGWEFT_VECTOR_NEON) ||                                                                           \
+     (defined(TAGWEFT_VECTOR_X86) && (defined(__SSE2__) || (defined(__GNUC__) && !defined(__clang__)))))
+#define TAGWEFT_SHORT_TEXTS
+#if defined(TAGWEFT_VECTOR_X86) && !defined(__SSE2__)
+#define TAGWEFT_SHORT_TEXTS_FOR_SSE2
+#pragma GCC push_options
+#pragma GCC target("sse2")
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+#endif
+
 #include <bit>
 #include <cstdint>
 
@@ -13,14 +42,8 @@
 #include "validate/phases.hpp"
 #include "validate/selection.hpp"
 
-// The short path takes the vector operations that every processor of its
-// target has (SSE2 on x86-64, NEON on aarch64), from the scanning layer's
-// files of operations; elsewhere (32-bit x86, whose processors may lack
-// SSE2, the WebAssembly modules, builds byte by byte or with a memory
-// checker) the validators take the long path alone.
-#if !defined(TAGWEFT_MEASURE_BYTEWISE) && ((defined(TAGWEFT_VECTOR_X86) && defined(__x86_64__)) || defined(TAGWEFT_VECTOR_NEON))
-#define TAGWEFT_SHORT_TEXTS
-#if defined(__x86_64__)
+#if defined(TAGWEFT_SHORT_TEXTS)
+#if defined(TAGWEFT_VECTOR_X86)
 #include "scan/vector/sse2.hpp"
 #else
 #include "scan/vector/neon.hpp"
@@ -30,9 +53,12 @@
 namespace tagweft::selection {
 
 #if defined(TAGWEFT_SHORT_TEXTS)
+// Internal to each validator's file, as the short path's range tests are
+// compiled for SSE2 where the rest of 32-bit code is not.
 namespace short_text {
+namespace {
 
-#if defined(__x86_64__)
+#if defined(TAGWEFT_VECTOR_X86)
 using V = scan::vector::Sse2;
 #else
 using V = scan::vector::Neon;
@@ -72,6 +98,7 @@ std::uint32_t in_ranges(const reg (&v)[2])
     return r.complement ? ~found : found;
 }
 
+} // namespace
 } // namespace short_text
 
 // The searches of the phases over a text that ends within the aligned
@@ -183,6 +210,10 @@ template <const Routine &R>
         return phases::run(R, ShortSearch<R, 1>(v, offset, ends), measure, strng, SelText, start, end);
     return phases::run(R, ShortSearch<R, 2>(v, offset, ends), measure, strng, SelText, start, end);
 }
+#endif
+#if defined(TAGWEFT_SHORT_TEXTS_FOR_SSE2)
+#pragma GCC diagnostic pop
+#pragma GCC pop_options
 #endif
 
 // Every validator export: its routine run on the caller's arguments.
