@@ -16,17 +16,8 @@
 #include "model/text.hpp"
 #include "scan/implementation.hpp"
 #include "scan/scalar.hpp"
-
-// A memory checker cannot tell the vector length measure's reads past a
-// text's terminator (within the aligned block that holds it) from a fault,
-// so sanitizer builds measure byte by byte.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define TAGWEFT_MEASURE_BYTEWISE
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-#define TAGWEFT_MEASURE_BYTEWISE
-#endif
-#endif
+// TAGWEFT_MEASURE_BYTEWISE: sanitizer builds measure byte by byte.
+#include "scan/bytewise.hpp"
 
 namespace tagweft::scan {
 // Internal linkage, like the byte-by-byte forms these choose between: every

@@ -6,6 +6,8 @@
 // a text of a few bytes those cost more than the bytes.
 #pragma once
 
+#include "scan/bytewise.hpp"
+
 // The short path takes SSE2's operations on x86 and NEON's on aarch64, from
 // the scanning layer's files of operations; elsewhere (the WebAssembly
 // modules, builds byte by byte or with a memory checker) the validators take
