@@ -328,6 +328,45 @@ int last_in_group(const byte *s, int group_end, const DifferenceSteps<V> &steps)
             return i + highest_bit(m);
 }
 
+// What both difference passes keep beside their counters: the count so far,
+// and the last member of either set, exactly in the registers taken one by
+// one, and in the groups as the last group that had one, read again
+// backwards at the end.
+template <Ops V>
+struct DifferenceTally {
+    DifferenceTally(const byte *s_, const CountDifference &d, int from, bool with_end)
+        : s(s_), steps(d, with_end), last(from - 1)
+    {
+    }
+    // A register taken one by one, its members of d.plus and of d.minus the
+    // bits of `plus` and `minus`, lane 0 at `at`.
+    bool take_lanes(std::uint32_t plus, std::uint32_t minus, int at)
+    {
+        total += count_bits(plus) - count_bits(minus);
+        if ((plus | minus) != 0) {
+            last = at + highest_bit(plus | minus);
+            in_group = false;
+        }
+        return false;
+    }
+    // A group ending at `end` that holds a member.
+    void group_has_member(int end)
+    {
+        group_end = end;
+        in_group = true;
+    }
+    // The last member, where it lies in a group.
+    void find_last()
+    {
+        if (in_group)
+            last = last_in_group<V>(s, group_end, steps);
+    }
+    const byte *s;
+    DifferenceSteps<V> steps;
+    int total = 0, last, group_end = 0;
+    bool in_group = false;
+};
+
 // The members of d.plus less those of d.minus: each step register holds
 // -1, 0 or 1 a lane, at most 4 a step, so 31 steps keep every lane within a
 // signed byte. The pass also keeps the last member of either set: exactly
@@ -341,10 +380,10 @@ int last_in_group(const byte *s, int group_end, const DifferenceSteps<V> &steps)
 // has members of the other set only, all of one sign, which its counter
 // cannot cancel. Otherwise the steps are ORed together.
 template <Ops V, bool kLow>
-struct DifferencePass {
+struct DifferencePass : DifferenceTally<V> {
     static constexpr int kRounds = 31;
-    DifferencePass(const byte *s_, const CountDifference &d, int from, bool with_end = false)
-        : s(s_), steps(d, with_end), low_last(V::set1(d.low_end - 1)), seen(kLow ? V::ones() : V::zero()), last(from - 1)
+    DifferencePass(const byte *s_, const CountDifference &d, int from)
+        : DifferenceTally<V>(s_, d, from, false), low_last(V::set1(d.low_end - 1)), seen(kLow ? V::ones() : V::zero())
     {
     }
     void step(typename V::reg &counter, typename V::reg a, typename V::reg b, typename V::reg c, typename V::reg d)
@@ -354,10 +393,10 @@ struct DifferencePass {
         if constexpr (kLow) {
             seen = V::min_u8(seen, V::min_u8(V::min_u8(a, b), V::min_u8(c, d)));
             for (const typename V::reg v : {a, b, c, d})
-                counter = V::add(counter, steps(v));
+                counter = V::add(counter, this->steps(v));
         } else {
             for (const typename V::reg v : {a, b, c, d}) {
-                const typename V::reg sv = steps(v);
+                const typename V::reg sv = this->steps(v);
                 counter = V::add(counter, sv);
                 seen = V::bit_or(seen, sv);
             }
@@ -365,7 +404,7 @@ struct DifferencePass {
     }
     bool group(typename V::reg counter, int, int end)
     {
-        total += signed_sum<V>(counter);
+        this->total += signed_sum<V>(counter);
         bool members;
         if constexpr (kLow) {
             members = V::any(V::eq(V::min_u8(seen, low_last), seen)) || any_nonzero<V>(counter);
@@ -374,34 +413,17 @@ struct DifferencePass {
             members = any_nonzero<V>(seen);
             seen = V::zero();
         }
-        if (members) {
-            group_end = end;
-            in_group = true;
-        }
+        if (members)
+            this->group_has_member(end);
         return false;
     }
     bool lanes(typename V::reg v, std::uint32_t valid, int at)
     {
-        const typename V::reg sv = steps(v);
-        const std::uint32_t plus = V::bits(V::eq(sv, V::set1(1))) & valid, minus = V::top_bits(sv) & valid;
-        total += count_bits(plus) - count_bits(minus);
-        if ((plus | minus) != 0) {
-            last = at + highest_bit(plus | minus);
-            in_group = false;
-        }
-        return false;
+        const typename V::reg sv = this->steps(v);
+        return this->take_lanes(V::bits(V::eq(sv, V::set1(1))) & valid, V::top_bits(sv) & valid, at);
     }
-    // The last member, where it lies in a group.
-    void finish()
-    {
-        if (in_group)
-            last = last_in_group<V>(s, group_end, steps);
-    }
-    const byte *s;
-    DifferenceSteps<V> steps;
+    void finish() { this->find_last(); }
     typename V::reg low_last, seen;
-    int total = 0, last, group_end = 0;
-    bool in_group = false;
 };
 
 // The difference count for an instruction set with a byte shuffle, where
@@ -421,7 +443,7 @@ struct DifferencePass {
 // In the registers taken one by one the terminator's lanes are not valid,
 // and the groups read again hold none, so its code counts nowhere.
 template <ShuffleOps V>
-struct SplitDifferencePass {
+struct SplitDifferencePass : DifferenceTally<V> {
     static constexpr bool kFindsTerminator = true;
     static constexpr int kRounds = 3;
     static constexpr int kGroupsAdded = 21;
@@ -429,12 +451,13 @@ struct SplitDifferencePass {
                       CountDifference::kEndCode == 0x80,
                   "the groups and the terminator test are worked out for these codes");
     SplitDifferencePass(const byte *s_, const CountDifference &d, int from)
-        : s(s_), codes(d, true), low_nibbles(V::set1(0x0F)), last(from - 1)
+        : DifferenceTally<V>(s_, d, from, true), low_nibbles(V::set1(0x0F))
     {
     }
     bool step_unless_end(typename V::reg &counter, typename V::reg a, typename V::reg b, typename V::reg c,
                          typename V::reg d)
     {
+        const auto &codes = this->steps;
         const typename V::reg sum =
             V::add_saturate(V::add_saturate(codes(a), codes(b)), V::add_saturate(codes(c), codes(d)));
         if (V::any_top(sum))
@@ -450,8 +473,7 @@ struct SplitDifferencePass {
         minus = V::add(minus, V::bit_and(V::shift_right_4(counter), low_nibbles));
         if (++groups == kGroupsAdded)
             add_up();
-        group_end = end;
-        in_group = true;
+        this->group_has_member(end);
         return false;
     }
     // The groups' counts not added up yet (none, in a text that ends
@@ -460,35 +482,24 @@ struct SplitDifferencePass {
     {
         if (groups == 0)
             return;
-        total += static_cast<int>(V::sum_bytes(plus)) - static_cast<int>(V::sum_bytes(minus));
+        this->total += static_cast<int>(V::sum_bytes(plus)) - static_cast<int>(V::sum_bytes(minus));
         plus = minus = V::zero();
         groups = 0;
     }
     bool lanes(typename V::reg v, std::uint32_t valid, int at)
     {
-        const typename V::reg cv = codes(v);
-        const std::uint32_t p = V::bits(V::eq(cv, V::set1(CountDifference::kPlusCode))) & valid,
-                            m = V::bits(V::eq(cv, V::set1(CountDifference::kMinusCode))) & valid;
-        total += count_bits(p) - count_bits(m);
-        if ((p | m) != 0) {
-            last = at + highest_bit(p | m);
-            in_group = false;
-        }
-        return false;
+        const typename V::reg cv = this->steps(v);
+        return this->take_lanes(V::bits(V::eq(cv, V::set1(CountDifference::kPlusCode))) & valid,
+                                V::bits(V::eq(cv, V::set1(CountDifference::kMinusCode))) & valid, at);
     }
-    // The counts not added up yet, and the last member, where it lies in a
-    // group.
+    // The counts not added up yet, and the last member.
     void finish()
     {
         add_up();
-        if (in_group)
-            last = last_in_group<V>(s, group_end, codes);
+        this->find_last();
     }
-    const byte *s;
-    DifferenceSteps<V> codes;
     typename V::reg low_nibbles, plus = V::zero(), minus = V::zero();
-    int total = 0, last, group_end = 0, groups = 0;
-    bool in_group = false;
+    int groups = 0;
 };
 
 // The members of d.plus less those of d.minus over [from, end), end being
