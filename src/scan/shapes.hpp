@@ -269,6 +269,16 @@ inline void set_does_not_fit_a_keyed_set() {}
 inline void set_does_not_fit_one_pair_of_nibble_tables() {}
 } // namespace shape_detail
 
+// The highest member of a set, by its ranges; 255 where they do not tell
+// (none, or its complement's), which every byte is at or below.
+constexpr byte highest_member(const ByteSet &s)
+{
+    const ByteRanges &r = s.ranges();
+    if (r.count <= 0 || r.complement)
+        return 0xFF;
+    return static_cast<byte>(r.lo[r.count - 1] + r.span[r.count - 1]);
+}
+
 // Whether a set has each form.
 // Whether a set's ranges (not its complement's) hold it, as the forms'
 // tests without a byte shuffle need.
@@ -326,6 +336,10 @@ inline void set_does_not_fold_below_the_line_breaks() {}
 struct Fold {
     byte flip = 0, fill = 0, top = 0;
     int cost = -1;
+    constexpr int of(int b) const { return fill != 0 ? b | fill : b ^ flip; }
+    // Whether b passes the fold's test (what a step with b must be looked
+    // at again for).
+    constexpr bool passes(int b) const { return of(b) <= top; }
 };
 
 // The fold of a keyed set that the fewest bytes pass, never a line break
@@ -361,17 +375,16 @@ constexpr Fold best_fold(const ByteSet &s, const ByteSet &spared = ByteSet{})
                     : spared.contains(static_cast<byte>(b)) ? 256
                                                                     : 1;
     }
-    auto fold_of = [](const Fold &f, int b) { return f.fill != 0 ? b | f.fill : b ^ f.flip; };
     auto with_top = [&](Fold f, int bound) {
         int top = 0;
         for (int k = 0; k < count; ++k)
-            top = fold_of(f, members[k]) > top ? fold_of(f, members[k]) : top;
+            top = f.of(members[k]) > top ? f.of(members[k]) : top;
         f.top = static_cast<byte>(top);
         // The bytes that pass the fold's test, by their weights; given up
         // once no better than `bound`.
         int cost = 0;
         for (int b = 0; b < 256 && (bound < 0 || cost < bound); ++b)
-            if (fold_of(f, b) <= top) {
+            if (f.passes(b)) {
                 if (weight[b] < 0)
                     return Fold{};
                 cost += weight[b];

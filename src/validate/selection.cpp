@@ -38,7 +38,7 @@ namespace {
 // at about the length measure's speed.
 int last_to_end(const Scan &scan, const byte *s, int max, int &length)
 {
-    if (scan.keyed() && scan.fold().cost >= 0)
+    if (scan.has_own_fold())
         return find_last_folded_to_end(s, max, scan.folded(), length);
     if (scan.keyed())
         return find_last_to_end(s, max, Keyed{&scan.acts_on()}, length);
@@ -75,16 +75,6 @@ int bytes_before(const byte *s, int count)
     return n;
 }
 
-// A keyed set of low bytes as the folded search takes it, folded by
-// nothing: a step whose least bytes are all above the set's highest member
-// holds none, and is passed by that test alone.
-FoldedKeyed by_least_bytes(const ByteSet &set)
-{
-    const ByteRanges &r = set.ranges();
-    const byte top = r.count <= 0 || r.complement ? byte{0xFF} : static_cast<byte>(r.lo[r.count - 1] + r.span[r.count - 1]);
-    return {Keyed{&set}, 0, 0, top};
-}
-
 // The searches of the phases over a text of any length, each scan's set
 // searched by the scanning layer.
 class LongSearch {
@@ -100,10 +90,8 @@ public:
     int first_or_end(Searched which, int from) const
     {
         const Scan &s = scan(which);
-        if (s.keyed() && s.fold().cost >= 0)
-            return find_first_folded_or_end(strng_, from, kMaxLength, s.folded());
         if (s.keyed())
-            return find_first_folded_or_end(strng_, from, kMaxLength, by_least_bytes(s.acts_on()));
+            return find_first_folded_or_end(strng_, from, kMaxLength, s.folded());
         return find_first_or_end(strng_, from, kMaxLength, Table{&s.acts_on()});
     }
     // The last member before `to`, or -1.

@@ -100,10 +100,7 @@ public:
             // highest member): where it does not, that test costs one
             // operation a register less.
             const scan::Fold fold = scan::best_fold(acts_on_, model::markers_all);
-            int highest = 0;
-            for (int b = 1; b < 256; ++b)
-                if (acts_on_.contains(static_cast<byte>(b)))
-                    highest = b;
+            const scan::Fold least_bytes = by_least_bytes();
             const auto strays = [this](auto passes) {
                 int n = 0;
                 for (int b = 1; b < 256; ++b)
@@ -112,9 +109,11 @@ public:
                         ++n;
                 return n;
             };
-            const auto folded = [&fold](int b) { return (fold.fill != 0 ? b | fold.fill : b ^ fold.flip) <= fold.top; };
-            if (fold.cost >= 0 && strays(folded) < strays([highest](int b) { return b <= highest; }))
+            if (fold.cost >= 0 && strays([&fold](int b) { return fold.passes(b); }) <
+                                      strays([&least_bytes](int b) { return least_bytes.passes(b); }))
                 fold_ = fold;
+            else
+                fold_ = least_bytes;
         }
     }
 
@@ -126,17 +125,23 @@ public:
     // Whether that set is also a keyed one (scan/shapes.hpp), which a
     // search tests by one table lookup a register instead of two.
     constexpr bool keyed() const { return keyed_; }
-    // For a keyed set, the fold by which its fused searches pass the steps
-    // that cannot hold a member (FoldedKeyed): the one that no line break
-    // and as few other markers as may be pass, so that text of other
-    // markers is passed as quickly as text without any. Its cost is below 0
-    // where the set is not keyed, or no fold passes fewer of those than the
-    // least bytes' test.
-    constexpr const scan::Fold &fold() const { return fold_; }
-    // The set in the form the folded searches take.
+    // A keyed set in the form the folded searches take (FoldedKeyed), with
+    // the fold by which they pass the steps that cannot hold a member: the
+    // one that no line break and as few other markers as may be pass, so
+    // that text of other markers is passed as quickly as text without any;
+    // where no fold passes fewer of those than the test of the least bytes,
+    // that test, as a fold of nothing.
     scan::FoldedKeyed folded() const { return {scan::Keyed{&acts_on_}, fold_.flip, fold_.fill, fold_.top}; }
+    // Whether that fold is one of the set's own, not the least bytes' test
+    // (whose cost is 0: every fold of its own passes the terminator at
+    // least).
+    constexpr bool has_own_fold() const { return keyed_ && fold_.cost > 0; }
 
 private:
+    // The test of each step's least bytes as a fold of nothing: a step
+    // whose bytes are all above the set's highest member holds none.
+    constexpr scan::Fold by_least_bytes() const { return {0, 0, scan::highest_member(acts_on_), 0}; }
+
     std::array<Action, 256> actions_{};
     ByteSet acts_on_{};
     bool keyed_ = false;

@@ -31,7 +31,7 @@ static_assert(searches_fit_tables(indent));
 static_assert(scans_cover_widened_check(indent));
 // The look-back and the end scan pass text with line breaks, and text of
 // link markers, by their folds.
-static_assert(indent.look_back.fold().cost >= 0 && indent.end_scan.fold().cost >= 0);
+static_assert(indent.look_back.has_own_fold() && indent.end_scan.has_own_fold());
 
 } // namespace
 

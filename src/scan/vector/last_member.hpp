@@ -34,17 +34,6 @@
 namespace tagweft::scan::vector {
 namespace {
 
-// The highest member of a set, or 255 when its ranges do not tell (then
-// every step is tested byte by byte, which is right but not quick).
-template <class Set>
-byte highest_member(Set set)
-{
-    const ByteRanges &r = set.set->ranges();
-    if (r.count <= 0 || r.complement)
-        return 0xFF;
-    return static_cast<byte>(r.lo[r.count - 1] + r.span[r.count - 1]);
-}
-
 // The least byte of each lane over the four registers of a step.
 template <Ops V>
 typename V::reg least_of_step(const byte *p)
@@ -170,7 +159,9 @@ template <Ops V, class Set, class M>
 
     const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(s);
     const auto room = static_cast<std::uintptr_t>(max);
-    const reg top = V::set1(highest_member(set));
+    // 255 where the ranges do not tell the highest member: then every step
+    // is tested byte by byte, which is right but not quick.
+    const reg top = V::set1(highest_member(*set.set));
     auto at_ = [](std::uintptr_t a) { return reinterpret_cast<const byte *>(a); };
 
     // The members and the terminators of the step at `a`, one mask a register.

@@ -108,7 +108,7 @@ int find_first_folded_or_end_by(const byte *s, int from, int max, FoldedKeyed se
     // breaks): from then on the fold's test alone judges. The branches that
     // end each loop are marked unlikely, so that its step is laid out in one
     // piece (see length.hpp).
-    const typename V::reg highest = V::set1(highest_member(set.keyed));
+    const typename V::reg highest = V::set1(highest_member(*set.keyed.set));
     int at = aligned;
     for (int folded = 0; at < max; at += static_cast<int>(kStep)) {
         const byte *p = s + at;
@@ -202,7 +202,7 @@ template <Ops V, bool kFill>
     const std::uintptr_t limit = start + static_cast<std::uintptr_t>(max); // where byte max would be
     std::uintptr_t at = start - start % kStep;
     if (at + kStep < limit && !test.may_hold_from(reinterpret_cast<const byte *>(at), static_cast<int>(start - at))) {
-        at = pass_high_steps<V>(V::set1(highest_member(set.keyed)), at + kStep, limit);
+        at = pass_high_steps<V>(V::set1(highest_member(*set.keyed.set)), at + kStep, limit);
         if (at + kStep < limit && !test.may_hold(reinterpret_cast<const byte *>(at)))
             at = pass_folded_steps<V, kFill>(test, at + kStep, limit);
     }
